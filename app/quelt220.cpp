@@ -1,0 +1,12 @@
+// quelt220: the program with the size set of 220 atoms.
+#include "control/control.h"
+#include "shared/sizes.h"
+#include "shared/stop.h"
+#include "shared/storage.h"
+
+int main() {
+  return quelt::runProgram([] {
+    quelt::initialiseStorage(quelt::kSize220);
+    return quelt::QUELT();
+  });
+}

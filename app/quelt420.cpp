@@ -1,0 +1,12 @@
+// quelt420: the program with the size set of 420 atoms.
+#include "control/control.h"
+#include "shared/sizes.h"
+#include "shared/stop.h"
+#include "shared/storage.h"
+
+int main() {
+  return quelt::runProgram([] {
+    quelt::initialiseStorage(quelt::kSize420);
+    return quelt::QUELT();
+  });
+}

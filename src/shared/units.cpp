@@ -1,0 +1,283 @@
+// The unit registry on top of C stdio.
+#include "shared/units.h"
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <unistd.h>
+
+#include "shared/stop.h"
+
+namespace quelt {
+namespace {
+
+struct Unit {
+  std::FILE* file = nullptr;
+  std::string name;
+  FileForm form = FileForm::Formatted;
+  bool scratch = false;
+  bool lastWasWrite = false;  // stdio needs a seek between a read and a write
+  bool atEnd = true;          // the stream stands at the end of the file
+};
+
+std::map<int, Unit>& registry() {
+  static std::map<int, Unit> units;
+  return units;
+}
+
+Unit* find(int unit) {
+  auto& r = registry();
+  auto it = r.find(unit);
+  return it == r.end() ? nullptr : &it->second;
+}
+
+bool fileExists(const std::string& name) { return access(name.c_str(), F_OK) == 0; }
+
+std::string trimmed(const std::string& name) {
+  std::size_t e = name.find_last_not_of(' ');
+  return e == std::string::npos ? std::string() : name.substr(0, e + 1);
+}
+
+void ioError(int unit, const Unit& u, const char* what) {
+  runtimeError("I/O error on unit " + std::to_string(unit) + " (" + u.name + "): " + what);
+}
+
+void prepareWrite(int unit, Unit& u) {
+  if (!u.lastWasWrite) {
+    // A sequential write ends the file at this record.
+    if (std::fseek(u.file, 0, SEEK_CUR) != 0) ioError(unit, u, "seek failed");
+    if (!u.atEnd) {
+      long pos = std::ftell(u.file);
+      if (pos < 0 || ftruncate(fileno(u.file), pos) != 0) ioError(unit, u, "truncate failed");
+    }
+    u.lastWasWrite = true;
+    u.atEnd = true;
+  }
+}
+
+void prepareRead(int unit, Unit& u) {
+  if (u.lastWasWrite) {
+    if (std::fflush(u.file) != 0 || std::fseek(u.file, 0, SEEK_CUR) != 0) ioError(unit, u, "seek failed");
+    u.lastWasWrite = false;
+  }
+  u.atEnd = false;
+}
+
+}  // namespace
+
+void OPEN(int unit, const std::string& rawName, FileStatus status, FileForm form) {
+  std::string name = trimmed(rawName);
+  if (Unit* u = find(unit)) {
+    if (u->name == name && !u->scratch && status != FileStatus::Scratch) return;
+    CLOSE(unit);
+  }
+  Unit u;
+  u.name = name;
+  u.form = form;
+  if (status == FileStatus::Scratch) {
+    u.file = std::tmpfile();
+    u.scratch = true;
+  } else {
+    bool exists = fileExists(name);
+    if (status == FileStatus::Old && !exists) runtimeError("File not found for unit " + std::to_string(unit) + ": " + name);
+    if (status == FileStatus::New && exists) runtimeError("File already exists for unit " + std::to_string(unit) + ": " + name);
+    u.file = std::fopen(name.c_str(), exists ? "r+b" : "w+b");
+    if (!u.file && exists) u.file = std::fopen(name.c_str(), "rb");  // read-only file
+  }
+  if (!u.file) runtimeError("Cannot open file for unit " + std::to_string(unit) + ": " + name);
+  u.atEnd = false;
+  registry()[unit] = u;
+}
+
+bool openForReading(int unit, const std::string& rawName) {
+  std::string name = trimmed(rawName);
+  if (find(unit)) CLOSE(unit);
+  std::FILE* f = std::fopen(name.c_str(), "rb");
+  if (!f) return false;
+  Unit u;
+  u.file = f;
+  u.name = name;
+  u.atEnd = false;
+  registry()[unit] = u;
+  return true;
+}
+
+void CLOSE(int unit, bool deleteFile) {
+  Unit* u = find(unit);
+  if (!u) return;
+  std::fclose(u->file);
+  if (deleteFile && !u->scratch) std::remove(u->name.c_str());
+  registry().erase(unit);
+}
+
+void REWIND(int unit) {
+  Unit* u = find(unit);
+  if (!u) return;
+  std::fflush(u->file);
+  std::rewind(u->file);
+  u->lastWasWrite = false;
+  u->atEnd = false;
+}
+
+bool unitIsOpen(int unit) { return find(unit) != nullptr; }
+
+std::string unitFileName(int unit) {
+  Unit* u = find(unit);
+  return u ? u->name : std::string();
+}
+
+void writeLine(int unit, std::string_view text) {
+  Unit* u = find(unit);
+  if (!u) {
+    if (unit == 6) {
+      std::fwrite(text.data(), 1, text.size(), stdout);
+      std::fputc('\n', stdout);
+      return;
+    }
+    runtimeError("Write to unit " + std::to_string(unit) + ", which is not connected to a file");
+  }
+  prepareWrite(unit, *u);
+  if (std::fwrite(text.data(), 1, text.size(), u->file) != text.size() || std::fputc('\n', u->file) == EOF)
+    ioError(unit, *u, "write failed");
+}
+
+ReadResult readLine(int unit, std::string& text) {
+  Unit* u = find(unit);
+  if (!u) runtimeError("Read from unit " + std::to_string(unit) + ", which is not connected to a file");
+  prepareRead(unit, *u);
+  text.clear();
+  int c = std::fgetc(u->file);
+  if (c == EOF) {
+    u->atEnd = true;
+    return std::ferror(u->file) ? ReadResult::Error : ReadResult::End;
+  }
+  while (c != EOF && c != '\n') {
+    text.push_back(static_cast<char>(c));
+    c = std::fgetc(u->file);
+  }
+  if (!text.empty() && text.back() == '\r') text.pop_back();
+  if (c == EOF) u->atEnd = true;
+  return ReadResult::Ok;
+}
+
+namespace {
+void putLength(std::FILE* f, std::uint32_t n) {
+  unsigned char b[4] = {static_cast<unsigned char>(n), static_cast<unsigned char>(n >> 8),
+                        static_cast<unsigned char>(n >> 16), static_cast<unsigned char>(n >> 24)};
+  std::fwrite(b, 1, 4, f);
+}
+bool getLength(std::FILE* f, std::uint32_t& n) {
+  unsigned char b[4];
+  if (std::fread(b, 1, 4, f) != 4) return false;
+  n = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
+  return true;
+}
+}  // namespace
+
+void writeRecord(int unit, const std::vector<unsigned char>& bytes) {
+  Unit* u = find(unit);
+  if (!u) runtimeError("Write to unit " + std::to_string(unit) + ", which is not connected to a file");
+  prepareWrite(unit, *u);
+  auto n = static_cast<std::uint32_t>(bytes.size());
+  putLength(u->file, n);
+  if (std::fwrite(bytes.data(), 1, bytes.size(), u->file) != bytes.size()) ioError(unit, *u, "write failed");
+  putLength(u->file, n);
+}
+
+ReadResult readRecord(int unit, std::vector<unsigned char>& bytes) {
+  Unit* u = find(unit);
+  if (!u) runtimeError("Read from unit " + std::to_string(unit) + ", which is not connected to a file");
+  prepareRead(unit, *u);
+  std::uint32_t n = 0, tail = 0;
+  if (!getLength(u->file, n)) {
+    u->atEnd = true;
+    return std::ferror(u->file) ? ReadResult::Error : ReadResult::End;
+  }
+  bytes.resize(n);
+  if (std::fread(bytes.data(), 1, n, u->file) != n || !getLength(u->file, tail) || tail != n)
+    return ReadResult::Error;
+  return ReadResult::Ok;
+}
+
+void flushAllUnits() {
+  for (auto& [n, u] : registry()) std::fflush(u.file);
+  std::fflush(stdout);
+}
+
+void closeAllUnits() {
+  for (auto& [n, u] : registry()) std::fclose(u.file);
+  registry().clear();
+  std::fflush(stdout);
+}
+
+RecordWriter& RecordWriter::put(std::int32_t v) {
+  auto x = static_cast<std::uint32_t>(v);
+  for (int k = 0; k < 4; ++k) buf_.push_back(static_cast<unsigned char>(x >> (8 * k)));
+  return *this;
+}
+RecordWriter& RecordWriter::put(double v) {
+  std::uint64_t x;
+  std::memcpy(&x, &v, 8);
+  for (int k = 0; k < 8; ++k) buf_.push_back(static_cast<unsigned char>(x >> (8 * k)));
+  return *this;
+}
+RecordWriter& RecordWriter::put(const double* v, long n) {
+  for (long i = 0; i < n; ++i) put(v[i]);
+  return *this;
+}
+RecordWriter& RecordWriter::put(const std::int32_t* v, long n) {
+  for (long i = 0; i < n; ++i) put(v[i]);
+  return *this;
+}
+RecordWriter& RecordWriter::putText(std::string_view s, std::size_t length) {
+  for (std::size_t i = 0; i < length; ++i) buf_.push_back(i < s.size() ? static_cast<unsigned char>(s[i]) : ' ');
+  return *this;
+}
+void RecordWriter::writeTo(int unit) {
+  writeRecord(unit, buf_);
+  buf_.clear();
+}
+
+ReadResult RecordReader::readFrom(int unit, const char* what) {
+  what_ = what;
+  pos_ = 0;
+  return readRecord(unit, buf_);
+}
+void RecordReader::need(std::size_t n) {
+  if (pos_ + n > buf_.size())
+    runtimeError("Record of " + what_ + " is shorter than expected (" + std::to_string(buf_.size()) + " bytes)");
+}
+std::int32_t RecordReader::getInt() {
+  need(4);
+  std::uint32_t x = 0;
+  for (int k = 0; k < 4; ++k) x |= static_cast<std::uint32_t>(buf_[pos_ + k]) << (8 * k);
+  pos_ += 4;
+  return static_cast<std::int32_t>(x);
+}
+double RecordReader::getReal() {
+  need(8);
+  std::uint64_t x = 0;
+  for (int k = 0; k < 8; ++k) x |= static_cast<std::uint64_t>(buf_[pos_ + k]) << (8 * k);
+  pos_ += 8;
+  double v;
+  std::memcpy(&v, &x, 8);
+  return v;
+}
+void RecordReader::get(double* v, long n) {
+  for (long i = 0; i < n; ++i) v[i] = getReal();
+}
+void RecordReader::get(std::int32_t* v, long n) {
+  for (long i = 0; i < n; ++i) v[i] = getInt();
+}
+std::string RecordReader::getText(std::size_t length) {
+  need(length);
+  std::string s(reinterpret_cast<const char*>(buf_.data() + pos_), length);
+  pos_ += length;
+  return s;
+}
+void RecordReader::finish() {
+  if (pos_ != buf_.size())
+    runtimeError("Record of " + what_ + " is longer than expected (" + std::to_string(buf_.size()) + " bytes)");
+}
+
+}  // namespace quelt

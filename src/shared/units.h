@@ -1,0 +1,79 @@
+// The unit registry: the small unit numbers through which routines read and write files, each
+// bound to a file by name in the working directory. Unit 6 is the console until a file is opened
+// on it. Formatted units hold text records (one line each); unformatted units hold records framed
+// by a 4-byte little-endian length before and after, checked on every read.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quelt {
+
+enum class FileStatus { Unknown, Old, New, Scratch };
+enum class FileForm { Formatted, Unformatted };
+enum class ReadResult { Ok, End, Error };
+
+// Opening a unit already open on the same file does nothing; on another file the old one is
+// closed first. Status Old on a missing file and New on an existing one are run-time errors;
+// Unknown creates a missing file and keeps an existing one (writing starts where the unit stands).
+void OPEN(int unit, const std::string& name, FileStatus status = FileStatus::Unknown,
+          FileForm form = FileForm::Formatted);
+// Like OPEN with status Old, but reports a missing or unreadable file instead of stopping, and
+// never creates or writes the file.
+bool openForReading(int unit, const std::string& name);
+void CLOSE(int unit, bool deleteFile = false);
+void REWIND(int unit);
+bool unitIsOpen(int unit);
+std::string unitFileName(int unit);  // "" for a unit not open
+
+// One formatted record. A write after a read or a rewind makes this record the last of the file.
+void writeLine(int unit, std::string_view text);
+ReadResult readLine(int unit, std::string& text);  // the record without its line end
+
+// One unformatted record.
+void writeRecord(int unit, const std::vector<unsigned char>& bytes);
+ReadResult readRecord(int unit, std::vector<unsigned char>& bytes);
+
+void flushAllUnits();
+void closeAllUnits();
+
+// Builds one unformatted record from 32-bit integers and 64-bit reals in order.
+class RecordWriter {
+ public:
+  RecordWriter& put(std::int32_t v);
+  RecordWriter& put(double v);
+  RecordWriter& put(const double* v, long n);
+  RecordWriter& put(const std::int32_t* v, long n);
+  RecordWriter& putText(std::string_view s, std::size_t length);
+  void writeTo(int unit);
+  const std::vector<unsigned char>& bytes() const { return buf_; }
+
+ private:
+  std::vector<unsigned char> buf_;
+};
+
+// Reads back one record; every get checks that the record holds the bytes asked for, and
+// finish() checks that nothing is left over, so a record of another layout is refused with a
+// clear run-time error instead of being misread.
+class RecordReader {
+ public:
+  // Reads the next record of the unit; End or Error is returned, never thrown.
+  ReadResult readFrom(int unit, const char* what);
+  std::int32_t getInt();
+  double getReal();
+  void get(double* v, long n);
+  void get(std::int32_t* v, long n);
+  std::string getText(std::size_t length);
+  std::size_t size() const { return buf_.size(); }
+  std::size_t remaining() const { return buf_.size() - pos_; }
+  void finish();
+
+ private:
+  void need(std::size_t n);
+  std::vector<unsigned char> buf_;
+  std::size_t pos_ = 0;
+  std::string what_;
+};
+
+}  // namespace quelt
