@@ -56,4 +56,17 @@ struct GaussianShells {
 void gaussianOverlapMatrix(const GaussianShells& A, const GaussianShells& B, const double xyzA[3],
                            const double xyzB[3], double& R, Block9& DI);
 
+
+// ---- two-centre integrals ----
+
+// One atom's multipole-model parameters: sp (more than two orbitals: s and p distributions),
+// DD and QQ (bohr), AM, AD, AQ (bohr^-1), core charge Z.
+struct MultipoleAtom {
+  bool sp;
+  double DD, QQ, AM, AD, AQ, Z;
+};
+// The 22 local integrals RI[k-1] (eV) and core terms CORE (4 x 2 column-major) of REPP from
+// explicit parameters; R in angstrom. Entries that do not exist for the pair are left alone.
+void reppMultipole(const MultipoleAtom& A, const MultipoleAtom& B, double R, double RI[22], double CORE[8]);
+
 }  // namespace quelt
