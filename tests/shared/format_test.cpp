@@ -114,8 +114,11 @@ TEST(FormatWrite, ProgramTemplatesAgreeWithGfortran) {
   auto all = programTemplates();
   for (std::size_t i = 0; i < all.size(); ++i) {
     const auto& t = all[i];
-    auto items = toItems(oracle::syntheticItems(t));
-    EXPECT_EQ(shown(formatRecords(t, items)), shown(oracle["template " + std::to_string(i + 1)])) << "template " << t;
+    auto once = toItems(oracle::syntheticItems(t));
+    EXPECT_EQ(shown(formatRecords(t, once)), shown(oracle["template " + std::to_string(i + 1)])) << "template " << t;
+    auto reverting = toItems(oracle::syntheticItems(t, true));
+    EXPECT_EQ(shown(formatRecords(t, reverting)), shown(oracle["reverting " + std::to_string(i + 1)]))
+        << "template " << t << " with " << reverting.size() << " items";
   }
 #else
   GTEST_SKIP() << "gfortran was not found when the tests were configured";
