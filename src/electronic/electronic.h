@@ -64,6 +64,43 @@ struct GaussianShells {
 void gaussianOverlapMatrix(const GaussianShells& A, const GaussianShells& B, const double xyzA[3],
                            const double xyzB[3], double& R, Block9& DI);
 
+
+// ---- two-centre integrals ----
+
+// One atom's multipole-model parameters: sp (more than two orbitals: s and p distributions),
+// DD and QQ (bohr), AM, AD, AQ (bohr^-1), core charge Z.
+struct MultipoleAtom {
+  bool sp;
+  double DD, QQ, AM, AD, AQ, Z;
+};
+// The 22 local integrals RI[k-1] (eV) and core terms CORE (4 x 2 column-major) of REPP from
+// explicit parameters; R in angstrom. Entries that do not exist for the pair are left alone.
+void reppMultipole(const MultipoleAtom& A, const MultipoleAtom& B, double R, double RI[22], double CORE[8]);
+
+// Pair frame of ROTATE: X the unit vector of d (A minus B), Y and Z perpendicular to it.
+void pairFrame(const double d[3], double R, double X[3], double Y[3], double Z[3]);
+// The pair's integral block in the molecular frame from the local integrals RI; manyA/manyB:
+// the atom has more than one orbital (10 orbital pairs, else only ss). Returns the block size.
+int molecularBlock(const double RI[22], bool manyA, bool manyB, const double X[3], const double Y[3],
+                   const double Z[3], double* W);
+
+// One atom's core-core data: element code, core charge, whether it has orbitals, the exponent
+// ALP (angstrom^-1) and its ten Gaussian terms K (eV angstrom), L (angstrom^-2), M (angstrom).
+struct CoreAtom {
+  int code;
+  double Z;
+  bool hasOrbitals;
+  double ALP;
+  double K[10], L[10], M[10];
+};
+// Core-core repulsion (eV) of MNDO (method 1), AM1 (2) and PM3 (3) at R (angstrom) with the pair's (ss|ss).
+double coreCoreNDDO(int method, const CoreAtom& A, const CoreAtom& B, double R, double gamma);
+// The first three AM1 Gaussian terms boron takes with a partner of the given element code.
+void boronPartnerTerms(int partner, double K[3], double L[3], double M[3]);
+// MINDO/3 Coulomb integral of a pair from the one-centre values (eV) at R (angstrom).
+double mindo3Gamma(double gssA, double gssB, double R);
+// MINDO/3 core-core repulsion; pairAlpha is the pair table's value for elements up to 17.
+double coreCoreMINDO3(const CoreAtom& A, const CoreAtom& B, double pairAlpha, double R, double gamma);
 // ---- Real symmetric eigen-solvers
 
 // A packed (N), overwritten; E (N): all eigenvalues ascending; V (N, M), leading dimension N:

@@ -182,11 +182,13 @@ inline std::vector<Case> sweepCases() {
   return cases;
 }
 
-// Items for one pass through a template: for each data descriptor in the order format control
-// meets it (repeat counts and groups expanded), an item of its type whose value depends on its
-// position, so the program's own templates can be checked against the oracle with no
-// hand-made items.
-inline std::vector<Item> syntheticItems(const std::string& fmt) {
+// Items for a template: for each data descriptor in the order format control meets it (repeat
+// counts and groups expanded), an item of its type whose value depends on its position, so the
+// program's own templates can be checked against the oracle with no hand-made items. One pass
+// through the template; with `reverting`, also one more pass through the part control reverts
+// to (the last top-level group, else the whole) and the first item of a third, so reversion
+// is exercised as well.
+inline std::vector<Item> syntheticItems(const std::string& fmt, bool reverting = false) {
   static const double realValues[] = {3.14159265358979, -0.5, 1234.5678, 0.0, -12.25, 0.000123456, 98765.4321,
                                       1.0,             -2.0e-5, 42.0,    7.5e7, 0.049999};
   static const long long intValues[] = {7, -42, 12345, 0, 3, 1, -1, 99, 100000, 11};
@@ -209,7 +211,8 @@ inline std::vector<Item> syntheticItems(const std::string& fmt) {
       return v;
     }
     // The codes of one pass through a list, after its "(", through its ")".
-    std::vector<char> list() {
+    std::size_t revertTo = 0;  // where the codes of the last top-level group start
+    std::vector<char> list(int depth) {
       std::vector<char> out;
       for (;;) {
         blanks();
@@ -242,8 +245,11 @@ inline std::vector<Item> syntheticItems(const std::string& fmt) {
         }
         if (u == '(') {
           ++p;
-          std::vector<char> g = list();
-          for (int k = 0; k < (r < 0 ? 1 : r); ++k) out.insert(out.end(), g.begin(), g.end());
+          std::vector<char> g = list(depth + 1);
+          std::vector<char> all;
+          for (int k = 0; k < (r < 0 ? 1 : r); ++k) all.insert(all.end(), g.begin(), g.end());
+          if (depth == 0) revertTo = out.size();
+          out.insert(out.end(), all.begin(), all.end());
           continue;
         }
         ++p;
@@ -258,12 +264,20 @@ inline std::vector<Item> syntheticItems(const std::string& fmt) {
         }
       }
     }
-  } sc{fmt};
+  } sc{fmt, 0, 0};
   sc.blanks();
   ++sc.p;  // the opening parenthesis
   std::vector<Item> items;
   std::size_t n = 0;
-  for (char c : sc.list()) {
+  std::vector<char> codes = sc.list(0);
+  if (reverting) {
+    std::vector<char> again(codes.begin() + static_cast<long>(sc.revertTo), codes.end());
+    if (!again.empty()) {
+      codes.insert(codes.end(), again.begin(), again.end());
+      codes.push_back(again.front());
+    }
+  }
+  for (char c : codes) {
     if (c == 'I') items.push_back(I(intValues[n % 10]));
     else if (c == 'A') items.push_back(S(texts[n % 6]));
     else items.push_back(R(realValues[n % 12]));

@@ -85,6 +85,7 @@ int main(int argc, char** argv) {
     if (line.empty()) continue;
     ++n;
     emitCase(out, "@@ template " + std::to_string(n), line, quelt::oracle::syntheticItems(line));
+    emitCase(out, "@@ reverting " + std::to_string(n), line, quelt::oracle::syntheticItems(line, true));
   }
   out << "  write(u, '(A)') '@@ end'\n"
          "  close(u)\n"
