@@ -45,4 +45,9 @@ void WRTTXT(int unit);
 // Reads one job from unit 5.
 void READMO();
 
+// Puts the initial data (element table, parameter sets, references) into the shared areas.
+void loadInitialData();
+// Prints the parameter references for the elements of the molecule; stops when one is missing.
+void REFER();
+
 }  // namespace quelt
