@@ -10,5 +10,11 @@ namespace quelt {
 int QUELT();
 // File-name hook: the name under which a routine opens a file, blank-padded to 80 columns.
 std::string GETNAM(const std::string& defaultName);
+// Number reader: the first number at or after a 1-based column of a text, 0.0 when none.
+double READA(const std::string& text, int column);
+// Keyword check: echoes the job's keywords, refuses conflicts and unknown words, sets TIMELIM.
+void WRTKEY(const std::string& keys);
+// Word striking: true when key occurs in text; every occurrence, its word and "=value" blanked.
+bool MYWORD(std::string& text, const std::string& key);
 
 }  // namespace quelt
