@@ -372,7 +372,8 @@ void KeywordCheck::timeBudget(const char* key, double& budget, const char* fixed
     }
     // A number near the largest real would overflow once turned into seconds.
     if (!(std::fabs(number) <= DBL_MAX / factor)) valueOutOfRange(trimRight(keyText.substr(1)));
-    WRITEF(kOut, number >= 99999.9 ? wideFormat : fixedFormat, number, unit);
+    // The unit is a text of seven characters, so a shorter name is blank-padded on its right.
+    WRITEF(kOut, number >= 99999.9 ? wideFormat : fixedFormat, number, padded(unit, 7));
     budget = number * factor;
   } else {
     if (CALCNO == 1) budget = 3600.0;

@@ -3,6 +3,7 @@
 // reader, the geometry readers, conversions and printers, and the molecule set-up.
 #pragma once
 #include <string>
+#include <string_view>
 
 namespace quelt {
 
@@ -10,8 +11,8 @@ namespace quelt {
 int QUELT();
 // File-name hook: the name under which a routine opens a file, blank-padded to 80 columns.
 std::string GETNAM(const std::string& defaultName);
-// Number reader: the first number at or after a 1-based column of a text, 0.0 when none.
-double READA(const std::string& text, int column);
+// The first number in text at or after column start (1-based); 0.0 when there is none.
+double READA(std::string_view text, int start);
 // Keyword check: echoes the job's keywords, refuses conflicts and unknown words, sets TIMELIM.
 void WRTKEY(const std::string& keys);
 // Word striking: true when key occurs in text; every occurrence, its word and "=value" blanked.

@@ -429,12 +429,23 @@ TEST(WRTKEY, AuthorPrintsTheCreditsInsteadOfAnEchoLine) {
 }
 
 TEST(WRTKEY, StopsCleanlyOnValuesNoNumberHolds) {
-  for (const char* keys : {" CHARGE=1E20", " ITRY=-3E9", " T=1E305D", " DUMP=1E999"}) {
+  const std::pair<const char*, const char*> cases[] = {
+      {" CHARGE=1E20", "           THE VALUE GIVEN WITH CHARGE IS TOO LARGE TO BE USED"},
+      {" ITRY=-3E9", "           THE VALUE GIVEN WITH ITRY IS TOO LARGE TO BE USED"},
+      {" POINT1=3E9", "           THE VALUE GIVEN WITH POINT1 IS TOO LARGE TO BE USED"},
+      {" T=1E305D", "           THE VALUE GIVEN WITH T= IS TOO LARGE TO BE USED"},  // fits, but not in seconds
+  };
+  for (const auto& [keys, message] : cases) {
     const Echo e = check(keys);
     EXPECT_TRUE(e.stopped) << keys;
     ASSERT_FALSE(e.lines.empty()) << keys;
-    EXPECT_NE(e.lines.back().find("IS TOO LARGE TO BE USED"), std::string::npos) << keys;
+    EXPECT_EQ(e.lines.back(), message) << keys;
   }
+  // A number beyond every real stops the run with the number reader's own message.
+  const Echo e = check(" DUMP=1E999");
+  EXPECT_TRUE(e.stopped);
+  ASSERT_FALSE(e.lines.empty());
+  EXPECT_NE(e.lines.back(), kTimeHour);
 }
 
 }  // namespace
