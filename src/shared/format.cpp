@@ -522,28 +522,44 @@ bool editE(double x, int w, int d, int k, char letter, std::string& out) {
   return true;
 }
 
-// Gw.d (Fortran 2018, 13.7.5.2.2, rounding to nearest): with N rounded to d significant digits
-// and s its decimal exponent (0.1 <= N < 1 gives s = 0), 0 <= s <= d selects F(w-4).(d-s)
-// followed by 4 blanks, with no scale factor; anything else is Ew.d. Zero is F(w-4).(d-1).
+// Gw.d. Fortran 2018 (13.7.5.2.2) selects F(w-4).(d-s) followed by 4 blanks, with no scale
+// factor, when 10**(s-1) - r*10**(s-d-1) <= N < 10**s - r*10**(s-d) for some s in 0..d (r = 0.5
+// when rounding to nearest), and Ew.d otherwise; zero is F(w-4).(d-1). The common run-time
+// computes those bounds as 10**(s-1) * (1 - r/10**d) in double arithmetic, so a value that is the
+// double nearest to a bound counts as reaching it (9.95 under G9.2 is "10." rather than "9.9");
+// the bounds here are computed the same way so that listings agree with it digit for digit.
+double powerOfTen(int k) {
+  double r = 1.0;
+  for (int i = 0; i < (k >= 0 ? k : -k); ++i) r *= 10;
+  return k >= 0 ? r : 1.0 / r;
+}
+
 bool editG(double x, int w, int d, int k, std::string& out) {
   if (!std::isfinite(x)) {
     out = nonFinite(x, w);
     return true;
   }
+  const double m = std::fabs(x);
+  const double r = 0.5;
+  const double expD = powerOfTen(d);
+  const volatile double rScaled = 1 - r / expD;
   int s = 1;
-  if (x != 0) {
-    std::string digits;
-    int x10 = 0;
-    significant(std::fabs(x), d, digits, x10);
-    s = x10 + 1;
+  if (m != 0) {
+    const volatile double lowest = 0.1 * rScaled;
+    const volatile double belowTop = expD - m;
+    if (m < lowest || r >= belowTop) return editE(x, w, d, k, 'E', out);
+    s = d;
+    while (s > 0) {
+      const volatile double bound = powerOfTen(s - 1) * rScaled;
+      if (m >= bound) break;
+      --s;
+    }
   }
-  if (s >= 0 && s <= d) {
-    // A fixed part too wide fills the whole field with '*', as the common run-time does.
-    std::string fixed = w > 4 ? editF(x, w - 4, d - s, 0) : std::string("*");
-    out = fixed.find('*') != std::string::npos ? stars(w) : fixed + "    ";
-    return true;
-  }
-  return editE(x, w, d, k, 'E', out);
+  // The blanks after the fixed part; a fixed part too wide fills the whole field with '*'.
+  const int blanks = 4 < w ? 4 : w - 1;
+  std::string fixed = editF(x, w - blanks, d - s, 0);
+  out = fixed.find('*') != std::string::npos ? stars(w) : fixed + std::string(static_cast<std::size_t>(blanks), ' ');
+  return true;
 }
 
 const char* kindName(FItem::Kind k) {

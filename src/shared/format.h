@@ -38,6 +38,9 @@ class FItem {
   FItem(int v) : kind_(Kind::Int), i_(v) {}
   FItem(long v) : kind_(Kind::Int), i_(v) {}
   FItem(long long v) : kind_(Kind::Int), i_(v) {}
+  FItem(unsigned v) : kind_(Kind::Int), i_(v) {}
+  FItem(unsigned long v) : kind_(Kind::Int), i_(static_cast<long long>(v)) {}
+  FItem(unsigned long long v) : kind_(Kind::Int), i_(static_cast<long long>(v)) {}
   FItem(double v) : kind_(Kind::Real), r_(v) {}
   FItem(bool v) : kind_(Kind::Logical), i_(v ? 1 : 0) {}
   FItem(const char* v) : kind_(Kind::Text), s_(v) {}

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "oracle/format_cases.h"
@@ -46,6 +47,15 @@ std::uint64_t bitsOf(double x) {
   return b;
 }
 
+// The program's own templates, one a line.
+std::vector<std::string> programTemplates() {
+  std::vector<std::string> r;
+  std::ifstream in(QUELT_FORMAT_TEMPLATES);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) r.push_back(line);
+  return r;
+}
+
 }  // namespace
 
 TEST(FormatWrite, TableOfTemplatesGivesTheRunTimeRecords) {
@@ -53,11 +63,79 @@ TEST(FormatWrite, TableOfTemplatesGivesTheRunTimeRecords) {
     EXPECT_EQ(shown(formatRecords(c.fmt, toItems(c.items))), shown(c.records)) << "template " << c.fmt;
 }
 
+#ifdef QUELT_FORMAT_ORACLE
+// The oracle's records by marker ("case N", "template N").
+std::map<std::string, std::vector<std::string>> oracleRecords() {
+  std::map<std::string, std::vector<std::string>> r;
+  std::ifstream in(QUELT_FORMAT_ORACLE);
+  std::vector<std::string>* current = nullptr;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("@@ ", 0) == 0 && line.rfind("@@ iostat", 0) != 0) current = &r[line.substr(3)];
+    else if (current) current->push_back(line);
+  }
+  return r;
+}
+#endif
+
+TEST(FormatWrite, TableAgreesWithGfortran) {
+#ifdef QUELT_FORMAT_ORACLE
+  auto oracle = oracleRecords();
+  ASSERT_TRUE(oracle.count("end")) << "incomplete oracle output " << QUELT_FORMAT_ORACLE;
+  const auto& cases = oracle::writeCases();
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const auto& c = cases[i];
+    EXPECT_EQ(shown(formatRecords(c.fmt, toItems(c.items))), shown(oracle["case " + std::to_string(i + 1)]))
+        << "template " << c.fmt;
+  }
+#else
+  GTEST_SKIP() << "gfortran was not found when the tests were configured";
+#endif
+}
+
+TEST(FormatWrite, RoundingSweepAgreesWithGfortran) {
+#ifdef QUELT_FORMAT_ORACLE
+  auto oracle = oracleRecords();
+  ASSERT_TRUE(oracle.count("end")) << "incomplete oracle output " << QUELT_FORMAT_ORACLE;
+  const auto sweep = oracle::sweepCases();
+  for (std::size_t i = 0; i < sweep.size(); ++i) {
+    const auto& c = sweep[i];
+    EXPECT_EQ(shown(formatRecords(c.fmt, toItems(c.items))), shown(oracle["sweep " + std::to_string(i + 1)]))
+        << "template " << c.fmt << " value " << std::hexfloat << c.items[0].r;
+  }
+#else
+  GTEST_SKIP() << "gfortran was not found when the tests were configured";
+#endif
+}
+
+TEST(FormatWrite, ProgramTemplatesAgreeWithGfortran) {
+#ifdef QUELT_FORMAT_ORACLE
+  auto oracle = oracleRecords();
+  ASSERT_TRUE(oracle.count("end")) << "incomplete oracle output " << QUELT_FORMAT_ORACLE;
+  auto all = programTemplates();
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const auto& t = all[i];
+    auto once = toItems(oracle::syntheticItems(t));
+    EXPECT_EQ(shown(formatRecords(t, once)), shown(oracle["template " + std::to_string(i + 1)])) << "template " << t;
+    auto reverting = toItems(oracle::syntheticItems(t, true));
+    EXPECT_EQ(shown(formatRecords(t, reverting)), shown(oracle["reverting " + std::to_string(i + 1)]))
+        << "template " << t << " with " << reverting.size() << " items";
+  }
+#else
+  GTEST_SKIP() << "gfortran was not found when the tests were configured";
+#endif
+}
+
 TEST(FormatWrite, CachedTemplateGivesTheSameRecordsAgain) {
   const char* fmt = "(' E=',F10.3,I4)";
   auto first = formatRecords(fmt, {1.25, 7});
   EXPECT_EQ(formatRecords(fmt, {1.25, 7}), first);
   EXPECT_EQ(formatRecords(fmt, {-2.5, 8}), std::vector<std::string>{" E=    -2.500   8"});
+}
+
+TEST(FormatWrite, TakesItemsOfEveryIntegerAndRealType) {
+  std::vector<int> v(3);
+  float third = 1.0f / 3.0f;
+  EXPECT_EQ(formatText("(I3,I3,I3,I3,F11.8)", {v.size(), 4u, 5L, 6LL, third}), "  3  4  5  6 0.33333334");
 }
 
 TEST(FormatWrite, ScaleFactorEndsWithTheStatement) {
@@ -112,14 +190,6 @@ TEST(FormatWrite, ScaleFactorThatLeavesNoDigitIsARunTimeError) {
 
 TEST(checkFormat, AcceptsWhatTheWriterUses) {
   for (const auto& c : oracle::writeCases()) EXPECT_NO_THROW(checkFormat(c.fmt)) << c.fmt;
-}
-
-std::vector<std::string> programTemplates() {
-  std::vector<std::string> r;
-  std::ifstream in(QUELT_FORMAT_TEMPLATES);
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty()) r.push_back(line);
-  return r;
 }
 
 TEST(checkFormat, AcceptsEveryTemplateOfTheProgram) {

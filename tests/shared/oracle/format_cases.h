@@ -4,6 +4,7 @@
 // table (and the program's own templates, with items made to match their data descriptors) into
 // a Fortran program, so the expected records are checked against gfortran as well.
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -129,6 +130,8 @@ inline const std::vector<Case>& writeCases() {
        {"   1.50    ;  1.500E+05;" + rep(' ', 7) + "0.33333333333333331    ;******"}},
       {"(G9.3,';',G12.3,';',G16.7,';',G18.4,';',G11.4)", reals({-0.0, 1e10, 12345.678, -0.125, 0.00049996}),
        {"-0.00    ;   0.100E+11;    12345.68    ;       -0.1250    ; 0.5000E-03"}},
+      // A double nearest to a selection bound counts as reaching it, as in the common run-time
+      {"(G9.2,';',G9.2,';',G10.3)", reals({9.95, 0.995, 99.95}), {"  10.    ;  1.0    ;  100.    "}},
       // Values no listing should hold, written as the run-time writes them
       {"(F10.3,';',E10.3,';',F5.1,';',G10.3,';',F2.0)",
        {Rbits(0x7ff8000000000000ULL), Rbits(0x7ff0000000000000ULL), Rbits(0xfff0000000000000ULL),
@@ -138,11 +141,54 @@ inline const std::vector<Case>& writeCases() {
   return cases;
 }
 
-// Items for one pass through a template: for each data descriptor in the order format control
-// meets it (repeat counts and groups expanded), an item of its type whose value depends on its
-// position, so the program's own templates can be checked against the oracle with no
-// hand-made items.
-inline std::vector<Item> syntheticItems(const std::string& fmt) {
+// A sweep for the oracle alone: values chosen to stress rounding (exact halves, neighbours of
+// the G selection bounds, random magnitudes from a fixed seed) through F, E, D and G of several
+// widths, with and without a scale factor. No expected records: gfortran gives them.
+inline std::vector<Case> sweepCases() {
+  static const char* templates[] = {
+      "(F14.6,';',F9.2,';',F5.0,';',F4.1,';',E15.7,';',E10.2,';',D13.5)",
+      "(G14.6,';',G10.3,';',G9.2,';',G15.8,';',1P,G12.4,';',E13.5,';',F10.3,';',2PE12.3)",
+  };
+  std::vector<double> values;
+  for (int n = -40; n <= 40; ++n) values.push_back(n / 8.0);             // exact halves and eighths
+  for (int n = 0; n < 20; ++n) values.push_back(n + 0.5);                // ties at the units
+  for (int d = 1; d <= 8; ++d) {
+    for (int s = 0; s <= d + 1; ++s) {
+      double bound = std::pow(10.0, s) - 0.5 * std::pow(10.0, s - d);    // G bounds
+      values.push_back(bound);
+      values.push_back(std::nextafter(bound, 0.0));
+      values.push_back(std::nextafter(bound, 1e300));
+    }
+    double low = 0.1 - 0.5 * std::pow(10.0, -d - 1);
+    values.push_back(std::nextafter(low, 0.0));
+    values.push_back(std::nextafter(low, 1.0));
+  }
+  std::uint64_t state = 0x2545F4914F6CDD1DULL;
+  auto next = [&state] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  for (int n = 0; n < 300; ++n) {
+    double mantissa = 1.0 + static_cast<double>(next() >> 11) * 0x1.0p-53 * 9.0;  // [1, 10)
+    int e10 = static_cast<int>(next() % 25) - 12;
+    double v = mantissa * std::pow(10.0, e10);
+    values.push_back((next() & 1) ? -v : v);
+  }
+  std::vector<Case> cases;
+  for (double v : values)
+    for (const char* t : templates) cases.push_back({t, std::vector<Item>(8, R(v)), {}});
+  return cases;
+}
+
+// Items for a template: for each data descriptor in the order format control meets it (repeat
+// counts and groups expanded), an item of its type whose value depends on its position, so the
+// program's own templates can be checked against the oracle with no hand-made items. One pass
+// through the template; with `reverting`, also one more pass through the part control reverts
+// to (the last top-level group, else the whole) and the first item of a third, so reversion
+// is exercised as well.
+inline std::vector<Item> syntheticItems(const std::string& fmt, bool reverting = false) {
   static const double realValues[] = {3.14159265358979, -0.5, 1234.5678, 0.0, -12.25, 0.000123456, 98765.4321,
                                       1.0,             -2.0e-5, 42.0,    7.5e7, 0.049999};
   static const long long intValues[] = {7, -42, 12345, 0, 3, 1, -1, 99, 100000, 11};
@@ -165,7 +211,8 @@ inline std::vector<Item> syntheticItems(const std::string& fmt) {
       return v;
     }
     // The codes of one pass through a list, after its "(", through its ")".
-    std::vector<char> list() {
+    std::size_t revertTo = 0;  // where the codes of the last top-level group start
+    std::vector<char> list(int depth) {
       std::vector<char> out;
       for (;;) {
         blanks();
@@ -198,8 +245,11 @@ inline std::vector<Item> syntheticItems(const std::string& fmt) {
         }
         if (u == '(') {
           ++p;
-          std::vector<char> g = list();
-          for (int k = 0; k < (r < 0 ? 1 : r); ++k) out.insert(out.end(), g.begin(), g.end());
+          std::vector<char> g = list(depth + 1);
+          std::vector<char> all;
+          for (int k = 0; k < (r < 0 ? 1 : r); ++k) all.insert(all.end(), g.begin(), g.end());
+          if (depth == 0) revertTo = out.size();
+          out.insert(out.end(), all.begin(), all.end());
           continue;
         }
         ++p;
@@ -214,12 +264,20 @@ inline std::vector<Item> syntheticItems(const std::string& fmt) {
         }
       }
     }
-  } sc{fmt};
+  } sc{fmt, 0, 0};
   sc.blanks();
   ++sc.p;  // the opening parenthesis
   std::vector<Item> items;
   std::size_t n = 0;
-  for (char c : sc.list()) {
+  std::vector<char> codes = sc.list(0);
+  if (reverting) {
+    std::vector<char> again(codes.begin() + static_cast<long>(sc.revertTo), codes.end());
+    if (!again.empty()) {
+      codes.insert(codes.end(), again.begin(), again.end());
+      codes.push_back(again.front());
+    }
+  }
+  for (char c : codes) {
     if (c == 'I') items.push_back(I(intValues[n % 10]));
     else if (c == 'A') items.push_back(S(texts[n % 6]));
     else items.push_back(R(realValues[n % 12]));

@@ -1,0 +1,47 @@
+// SECOND - the program's only clock: CPU seconds used by the process plus the operator-stop
+// offset. Every call looks into the file SHUTDOWN; once it yields a line, 1.0E6 s are added to
+// this and every later time of the run, so each time-limited loop takes its out-of-time branch
+// at its next check. The message says so once per run.
+// Reads  the file SHUTDOWN (unit 4)    Writes  the listing (the stop message, once)
+#include <string>
+#include <sys/resource.h>
+
+#include "control/control.h"
+#include "shared/format.h"
+#include "shared/units.h"
+
+namespace quelt {
+namespace {
+
+// Run-wide state, never reset between jobs.
+float operatorOffset = 0.0f;  // 0.0 until the stop file yields a line, then 1.0E6 for good
+int stopMessageSwitch = 1;    // 1 until the stop message has been printed
+
+// User plus kernel CPU time of the process, in single precision as the clock keeps it.
+float cpuSeconds() {
+  rusage use{};
+  getrusage(RUSAGE_SELF, &use);
+  const double s = static_cast<double>(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
+                   1.0e-6 * static_cast<double>(use.ru_utime.tv_usec + use.ru_stime.tv_usec);
+  return static_cast<float>(s);
+}
+
+}  // namespace
+
+double SECOND() {
+  const float cpu = cpuSeconds();
+  // A missing stop file is created empty; an unreadable one counts as empty.
+  OPEN(4, GETNAM("SHUTDOWN"), FileStatus::Unknown, FileForm::Formatted);
+  std::string line;
+  if (readLine(4, line) == ReadResult::Ok) {
+    operatorOffset = 1.0e6f;
+    if (stopMessageSwitch == 1) {
+      WRITEF(6, "(///10X,'****   JOB STOPPED BY OPERATOR   ****')");
+      stopMessageSwitch = 0;
+    }
+  }
+  CLOSE(4);  // the file is left as it is: neither emptied nor deleted
+  return static_cast<double>(operatorOffset) + static_cast<double>(cpu);
+}
+
+}  // namespace quelt

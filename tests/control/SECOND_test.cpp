@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "control/control.h"
+#include "scratch_folder.h"
+#include "shared/units.h"
+
+namespace quelt {
+namespace {
+
+using quelt::testing::ScratchFolder;
+
+// The clock keeps its operator offset and its message switch for the whole run, so each test
+// runs in a child process of its own, as a run does; a failed check ends the child with status 1.
+#define CHECK(cond)                                                        \
+  do {                                                                     \
+    if (!(cond)) {                                                         \
+      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
+      std::exit(1);                                                        \
+    }                                                                      \
+  } while (0)
+
+const std::string kStopLine = "          ****   JOB STOPPED BY OPERATOR   ****";
+
+void withoutStopFile() {
+  ScratchFolder scratch;
+  OPEN(6, "listing");
+  const double t1 = SECOND();
+  const double t2 = SECOND();
+  CHECK(t1 >= 0.0 && t1 < 1.0e5);
+  CHECK(t2 >= t1);
+  CHECK(ScratchFolder::exists("SHUTDOWN"));  // created empty
+  CHECK(ScratchFolder::read("SHUTDOWN").empty());
+  CLOSE(6);
+  CHECK(ScratchFolder::read("listing").empty());
+  std::exit(0);
+}
+
+void stopFileWithAnEmptyLine() {
+  ScratchFolder scratch;
+  OPEN(6, "listing");
+  const double before = SECOND();
+  ScratchFolder::write("SHUTDOWN", "\n");
+  const double after = SECOND();
+  CHECK(after - before >= 1.0e6 && after - before < 1.0e6 + 100.0);
+  std::remove("SHUTDOWN");  // the offset stays for the rest of the run
+  const double later = SECOND();
+  CHECK(later >= after);
+  ScratchFolder::write("SHUTDOWN", "STOP AGAIN\n");
+  CHECK(SECOND() >= later);
+  CHECK(ScratchFolder::read("SHUTDOWN") == "STOP AGAIN\n");  // neither emptied nor deleted
+  CLOSE(6);
+  CHECK(ScratchFolder::lines("listing") == (std::vector<std::string>{"", "", "", kStopLine}));  // once
+  std::exit(0);
+}
+
+void stopFileThatIsADirectory() {
+  ScratchFolder scratch;
+  OPEN(6, "listing");
+  std::filesystem::create_directory("SHUTDOWN");  // cannot be read: no stop
+  CHECK(SECOND() < 1.0e5);
+  CLOSE(6);
+  CHECK(ScratchFolder::read("listing").empty());
+  std::exit(0);
+}
+
+TEST(SECOND, GivesPlainCpuTimeAndCreatesAnEmptyStopFile) {
+  EXPECT_EXIT(withoutStopFile(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(SECOND, AddsTheOffsetForTheRestOfTheRunOnceTheStopFileHoldsALine) {
+  EXPECT_EXIT(stopFileWithAnEmptyLine(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(SECOND, TreatsAnUnreadableStopFileAsEmpty) {
+  EXPECT_EXIT(stopFileThatIsADirectory(), ::testing::ExitedWithCode(0), "");
+}
+
+void timerLines() {
+  ScratchFolder scratch;
+  OPEN(6, "listing");
+  TIMER("BEFORE ITER");
+  TIMER("AFTER ITER");
+  TIMER("");
+  CLOSE(6);
+  const auto lines = ScratchFolder::lines("listing");
+  CHECK(lines.size() == 3);
+  // The first call starts both clocks; each call charges itself 0.026 s, so two calls in a row
+  // show an interval of -0.026 s and the total loses 0.026 s a call.
+  CHECK(lines[0] == std::string(40, ' ') + "TIME LOST:   0.00");
+  CHECK(lines[1] == "  AFTER ITER INTERVAL:  -0.03 INTEGRAL:   -0.05");
+  CHECK(lines[2] == std::string(40, ' ') + "TIME LOST:  -0.03");
+  std::exit(0);
+}
+
+TEST(TIMER, WritesTheIntervalAndTheTotalOrTheTimeLost) {
+  EXPECT_EXIT(timerLines(), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace quelt
