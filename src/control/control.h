@@ -50,4 +50,9 @@ bool MYWORD(std::string& text, const std::string& key);
 // Reads one job from unit 5.
 void READMO();
 
+// Puts the initial data (element table, parameter sets, references) into the shared areas.
+void loadInitialData();
+// Prints the parameter references for the elements of the molecule; stops when one is missing.
+void REFER();
+
 }  // namespace quelt

@@ -3,10 +3,7 @@
 // reduction to tridiagonal form, all N eigenvalues, the vectors of the M lowest only (the SCF
 // skips the virtual orbitals it does not need), then the back-transformation.
 // The packed lower triangle by rows is LAPACK's upper packed layout, so the reduction takes A as
-// it stands and leaves its reflections in it. With all vectors wanted the tridiagonal problem goes
-// to divide and conquer; with fewer, to bisection and inverse iteration for just those (which
-// orthogonalises the vectors of close eigenvalues within each block), falling back to the full
-// tridiagonal solution if inverse iteration fails for any of them.
+// it stands and leaves its reflections in it.
 // Reads  SIZES (the capacity of its work space)    Writes  its own work space
 #include <algorithm>
 #include <cmath>
@@ -26,24 +23,20 @@ namespace {
 constexpr const char* kBadCount = "(////10X,'IN HQRII, N =',I4,' M =',I4)";
 
 // Work space, sized once for the larger of the orbital and variable counts of the program (or a
-// larger order when one comes); the square block that the full tridiagonal solution needs is
-// added the first time it is used.
+// larger order when one comes): the tridiagonal matrix and reflection scalars, and the work of
+// divide and conquer (which includes a square block) plus a square block for the tridiagonal
+// vectors when fewer than all are returned.
 struct Work {
   int cap = 0;
-  std::vector<double> d, e, tau, w, dw, ew, real, square;
-  std::vector<int> iblock, isplit, ints, ifail;
+  std::vector<double> d, e, tau, real, square;
+  std::vector<int> ints;
   void reserve(int n) {
     if (n <= cap) return;
     cap = n;
     const std::size_t m = static_cast<std::size_t>(n);
-    for (auto* v : {&d, &e, &tau, &w, &dw, &ew}) v->resize(m);
-    for (auto* v : {&iblock, &isplit, &ifail}) v->resize(m);
+    for (auto* v : {&d, &e, &tau}) v->resize(m);
     ints.resize(3 + 5 * m);
-    real.resize(std::max(real.size(), 1 + 5 * m));
-  }
-  void reserveSquare() {
-    const std::size_t m = static_cast<std::size_t>(cap);
-    real.resize(std::max(real.size(), 1 + 4 * m + m * m));
+    real.resize(1 + 4 * m + m * m);
   }
 };
 
@@ -60,7 +53,6 @@ bool allFinite(const double* x, std::size_t n) {
 
 // Eigenvalues (into d, ascending) and all eigenvectors (into z, N x N) of the tridiagonal d, e.
 void fullTridiagonal(Work& wk, int n, double* d, double* e, double* z) {
-  wk.reserveSquare();
   const int lwork = static_cast<int>(wk.real.size());
   const int liwork = static_cast<int>(wk.ints.size());
   int info = 0;
@@ -93,49 +85,16 @@ void HQRII(double* A, int N, int M, double* E, double* V) {
     dsptrd_("U", &N, A, wk.d.data(), wk.e.data(), wk.tau.data(), &info, 1);
     if (info != 0) solverFailed("reduction", info);
 
+    // All eigenvalues and the tridiagonal eigenvectors by divide and conquer, which is faster
+    // here than bisection and inverse iteration for a subset; only the M columns wanted are
+    // back-transformed, which is where the saving lies.
+    std::copy_n(wk.d.data(), n, E);
     if (M == N) {
-      std::copy_n(wk.d.data(), n, E);
       fullTridiagonal(wk, N, E, wk.e.data(), V);
     } else {
-      // All eigenvalues, root-free, from a copy of the tridiagonal matrix.
-      std::copy_n(wk.d.data(), n, E);
-      std::copy_n(wk.e.data(), n - 1, wk.ew.data());
-      dsterf_(&N, E, wk.ew.data(), &info);
-      if (info != 0) solverFailed("eigenvalue", info);
-      // The M lowest again by bisection, in the form inverse iteration wants them.
-      const double vl = 0.0, vu = 0.0;
-      const int il = 1;
-      const double abstol = 2.0 * dlamch_("S", 1);
-      int found = 0, nsplit = 0;
-      dstebz_("I", "B", &N, &vl, &vu, &il, &M, &abstol, wk.d.data(), wk.e.data(), &found, &nsplit,
-              wk.w.data(), wk.iblock.data(), wk.isplit.data(), wk.real.data(), wk.ints.data(),
-              &info, 1, 1);
-      bool ok = info == 0 && found == M;
-      if (ok) {
-        dstein_(&N, wk.d.data(), wk.e.data(), &M, wk.w.data(), wk.iblock.data(), wk.isplit.data(), V,
-                &N, wk.real.data(), wk.ints.data(), wk.ifail.data(), &info);
-        ok = info == 0;
-      }
-      if (ok) {
-        // Bisection orders the values within each split-off block; put the vectors in ascending
-        // order of their values.
-        for (int i = 0; i < M - 1; ++i) {
-          int k = i;
-          for (int j = i + 1; j < M; ++j)
-            if (wk.w[static_cast<std::size_t>(j)] < wk.w[static_cast<std::size_t>(k)]) k = j;
-          if (k != i) {
-            std::swap(wk.w[static_cast<std::size_t>(i)], wk.w[static_cast<std::size_t>(k)]);
-            std::swap_ranges(V + static_cast<std::size_t>(i) * n, V + static_cast<std::size_t>(i + 1) * n,
-                             V + static_cast<std::size_t>(k) * n);
-          }
-        }
-      } else {
-        if (wk.square.size() < n * n) wk.square.resize(n * n);
-        std::copy_n(wk.d.data(), n, wk.dw.data());
-        std::copy_n(wk.e.data(), n - 1, wk.ew.data());
-        fullTridiagonal(wk, N, wk.dw.data(), wk.ew.data(), wk.square.data());
-        std::copy_n(wk.square.data(), n * static_cast<std::size_t>(M), V);
-      }
+      if (wk.square.size() < n * n) wk.square.resize(n * n);
+      fullTridiagonal(wk, N, E, wk.e.data(), wk.square.data());
+      std::copy_n(wk.square.data(), n * static_cast<std::size_t>(M), V);
     }
     // V = Q V, Q the product of the reflections the reduction left in A.
     dopmtr_("L", "U", "N", &N, &M, A, wk.tau.data(), V, &N, wk.real.data(), &info, 1, 1, 1);

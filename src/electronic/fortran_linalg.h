@@ -18,29 +18,13 @@ void dgemv_(const char* trans, const int* m, const int* n, const double* alpha, 
 void dger_(const int* m, const int* n, const double* alpha, const double* x, const int* incx,
            const double* y, const int* incy, double* a, const int* lda);
 
-// Machine parameters (probes the arithmetic: hold the traps off around it).
-double dlamch_(const char* cmach, std::size_t);
 // Householder reduction of a packed symmetric matrix to tridiagonal form.
 void dsptrd_(const char* uplo, const int* n, double* ap, double* d, double* e, double* tau,
              int* info, std::size_t);
-// Eigenvalues of a symmetric tridiagonal matrix, root-free QL/QR.
-void dsterf_(const int* n, double* d, double* e, int* info);
 // Eigenvalues and eigenvectors of a symmetric tridiagonal matrix, divide and conquer.
 void dstedc_(const char* compz, const int* n, double* d, double* e, double* z, const int* ldz,
              double* work, const int* lwork, int* iwork, const int* liwork, int* info,
              std::size_t);
-// Eigenvalues and eigenvectors of a symmetric tridiagonal matrix, implicit QL/QR.
-void dsteqr_(const char* compz, const int* n, double* d, double* e, double* z, const int* ldz,
-             double* work, int* info, std::size_t);
-// Selected eigenvalues of a symmetric tridiagonal matrix by bisection.
-void dstebz_(const char* range, const char* order, const int* n, const double* vl,
-             const double* vu, const int* il, const int* iu, const double* abstol,
-             const double* d, const double* e, int* m, int* nsplit, double* w, int* iblock,
-             int* isplit, double* work, int* iwork, int* info, std::size_t, std::size_t);
-// Eigenvectors of a symmetric tridiagonal matrix for given eigenvalues, inverse iteration.
-void dstein_(const int* n, const double* d, const double* e, const int* m, const double* w,
-             const int* iblock, const int* isplit, double* z, const int* ldz, double* work,
-             int* iwork, int* ifail, int* info);
 // Multiplies by the orthogonal matrix of a packed reduction (dsptrd).
 void dopmtr_(const char* side, const char* uplo, const char* trans, const int* m, const int* n,
              const double* ap, const double* tau, double* c, const int* ldc, double* work,

@@ -2,7 +2,6 @@
 // reversion, the end-of-list rule), the output editors, formatted and list-directed reads.
 #include "shared/format.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -677,7 +676,7 @@ bool parseReal(std::string_view s, int implied, int scale, double& out) {
   bool hasExponent = false;
   if (i < s.size()) {
     char c = s[i];
-    bool letter = c == 'E' || c == 'e' || c == 'D' || c == 'd' || c == 'Q' || c == 'q';
+    bool letter = c == 'E' || c == 'e' || c == 'D' || c == 'd';
     if (letter) ++i;
     bool esign = false, eneg = false;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
@@ -698,7 +697,6 @@ bool parseReal(std::string_view s, int implied, int scale, double& out) {
   double v = 0;
   {
     TrapsHeldOff quiet;  // an out-of-range value is reported, not trapped
-    errno = 0;
     v = std::strtod(text.c_str(), nullptr);
   }
   if (std::isinf(v)) return false;

@@ -10,7 +10,10 @@
 // last item are written. When the final ")" is reached with items left, the record ends and the
 // template starts again at its last top-level group (with that group's repeat count), or at its
 // start when it has no group. X and T only move the position: blanks are written only where
-// later characters follow. Numbers are rounded from the exact binary value, ties to even.
+// later characters follow. Numbers are rounded from the exact binary value, ties to even. G
+// picks F or E by bounds computed in double arithmetic as the common Fortran run-time computes
+// them, so the double nearest a bound counts as reaching it. Each write makes at least one
+// record; there is no carriage control, the first character is written as given.
 //
 // Types. An integer item needs I, a real item F, E, D or G, a text item A; any other pairing
 // (an integer for F, a real for I, a logical for any descriptor) is a run-time error naming the

@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "control/control.h"
 #include "control/paramdata.h"
 #include "shared/elements.h"
+#include "shared/sizes.h"
+#include "shared/storage.h"
 #include "shared/text.h"
 
 namespace quelt {
@@ -541,6 +544,61 @@ TEST(References, SparkleAndCappedBondTextsAreExact) {
       }
     EXPECT_TRUE(found) << c.table << " " << c.code;
   }
+}
+
+
+// ---- The loader ---------------------------------------------------------------------------------
+
+TEST(LoadInitialData, FillsTheSharedAreasByElementCode) {
+  initialiseStorage(kSize220);
+  loadInitialData();
+  EXPECT_EQ(ELEMTAB.ELSYM(1), " H");
+  EXPECT_EQ(ELEMTAB.ELSYM(107), "Tv");
+  EXPECT_EQ(ELEMTAB.ELNORB(24), 9);
+  EXPECT_EQ(ELEMTAB.ELCORE(105), -2.0);
+  EXPECT_EQ(ELMASS(6), 12.011);
+  EXPECT_EQ(ELMASS(57), 0.0);
+  // Single-precision values, widened: -13.605 and 11.73 are not doubles' nearest.
+  EXPECT_EQ(CURTWO.VALENS(1), -13.604999542236328);
+  EXPECT_EQ(CURTWO.VALENS(6), -21.34);
+  EXPECT_EQ(MIN3SET.M3GSS(17), 11.729999542236328);
+  EXPECT_EQ(MIN3SET.M3GSS(1), static_cast<double>(12.848f));
+  EXPECT_EQ(MIN3SET.M3GSS(104), 10.0);
+  EXPECT_EQ(CURTWO.GSD(24), 2.874641);
+  EXPECT_EQ(CURTWO.GDD(24), 8.894967);
+  EXPECT_EQ(CURTWO.ATHEAT(102), 207.0);
+  EXPECT_EQ(CURTWO.ATHEAT(1), 52.102);
+  for (int z = 1; z <= kElements; ++z) {
+    EXPECT_EQ(CURTWO.GSS(z), 0.0);
+    EXPECT_EQ(CURTWO.ATEISOL(z), 0.0);
+  }
+  // Members by their place in the set: 1 USS, 10 ALP, 17 GSS, 22 polarisability.
+  EXPECT_EQ(MNDOSET.PAR(6, 1), -52.279745);
+  EXPECT_EQ(MNDOSET.PAR(6, 17), 12.23);
+  EXPECT_EQ(MNDOSET.PAR(53, 22), 4.093);
+  EXPECT_EQ(AM1SET.PAR(11, 10), 1.668);
+  EXPECT_EQ(PM3SET.PAR(1, 17), 14.794208);
+  EXPECT_EQ(PM3SET.PAR(5, 1), 0.0);  // no PM3 boron
+  EXPECT_EQ(AM1GAUS.GAUSS1(6, 4), -0.00126);
+  EXPECT_EQ(AM1GAUS.GAUSS3(1, 3), 2.1);
+  EXPECT_EQ(AM1GAUS.GAUSS1(6, 5), 0.0);
+  EXPECT_EQ(PM3GAUS.GAUSS2(1, 2), 6.003788);
+  EXPECT_EQ(PM3GAUS.GAUSS1(1, 3), 0.0);
+  // MINDO/3 per element and per pair (H-H at 1, N-H at 22, O-H at 29).
+  EXPECT_EQ(MIN3SET.M3USS(1), -12.505);
+  EXPECT_EQ(MIN3SET.M3UPP(6), -39.18);
+  EXPECT_EQ(MIN3SET.M3EISOL(6), -119.47);
+  EXPECT_EQ(MIN3SET.M3HEAT(9), 18.86);
+  EXPECT_EQ(MIN3SET.M3ZP(6), 1.709645);
+  EXPECT_EQ(MIN3SET.M3BETA(1), 0.24477);
+  EXPECT_EQ(MIN3SET.M3ALPHA(1), 1.48945);
+  EXPECT_EQ(MIN3SET.M3ALPHA(static_cast<int>(packedIndex(7, 1))), 0.58938);
+  EXPECT_EQ(MIN3SET.M3ALPHA(static_cast<int>(packedIndex(8, 1))), 0.478901);
+  // References: present texts begin with a blank, absent ones are zero bytes.
+  EXPECT_EQ(REFTEXT.TEXT(1, 11), padded(" Na: (MNDO):  SODIUM-LIKE SPARKLE.   USE WITH CARE.", 80));
+  EXPECT_EQ(REFTEXT.TEXT(4, 5), std::string(80, '\0'));
+  EXPECT_EQ(REFTEXT.TEXT(2, 6).substr(0, 15), " C:  (MINDO/3):");
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(EFIELD(i), 0.0);
 }
 
 }  // namespace

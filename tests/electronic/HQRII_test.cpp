@@ -10,7 +10,6 @@
 
 #include "electronic/electronic.h"
 #include "linalg_testing.h"
-#include "shared/format.h"
 #include "shared/stop.h"
 #include "shared/units.h"
 
@@ -143,8 +142,6 @@ TEST(HQRII, OrderAndVectorCountOutsideTheContractStopWithTheirValues) {
       {1, 2, "          IN HQRII, N =   1 M =   2"},
       {0, 0, "          IN HQRII, N =   0 M =   0"},
   };
-  // The exact record needs the full listing engine; the stop and its text are checked regardless.
-  const bool engine = formatText("(I4)", {3}) == "   3";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
     std::remove("hqrii_stop.txt");
@@ -155,11 +152,7 @@ TEST(HQRII, OrderAndVectorCountOutsideTheContractStopWithTheirValues) {
     std::ifstream in("hqrii_stop.txt");
     std::vector<std::string> lines;
     for (std::string l; std::getline(in, l);) lines.push_back(l);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_NE(lines.back().find("IN HQRII, N ="), std::string::npos) << lines.back();
-    if (engine) {
-      EXPECT_EQ(lines, (std::vector<std::string>{"", "", "", "", c.line}));
-    }
+    EXPECT_EQ(lines, (std::vector<std::string>{"", "", "", "", c.line}));
     std::remove("hqrii_stop.txt");
   }
 }

@@ -150,11 +150,12 @@ TEST(FormatWrite, WriteGoesToTheUnitRecordByRecord) {
   WRITEF(41, "(' A',I2,/,' B')", 5);
   WRITEF(41, "(1X,A)", std::string("text"));
   WRITELIST(41, {std::string(" RAPID EXIT"), 3});
+  WRITEF(41, "(' END')");
   CLOSE(41);
   std::ifstream in("format_test_write.txt");
   std::stringstream s;
   s << in.rdbuf();
-  EXPECT_EQ(s.str(), " A 5\n B\n text\n  RAPID EXIT 3\n");
+  EXPECT_EQ(s.str(), " A 5\n B\n text\n  RAPID EXIT 3\n END\n");
   std::remove("format_test_write.txt");
 }
 
@@ -337,7 +338,7 @@ TEST(READF, EndAndErrorGoBackToTheCaller) {
   EXPECT_EQ(readRecords({"1.0"}, "(F10.2,/,F10.2)", {FRef(x), FRef(y)}), ReadResult::End);
   EXPECT_EQ(x, 1.0);  // items read before the end keep their values
   EXPECT_EQ(readRecords({"1.0", "2.0"}, "(F10.2)", {FRef(x), FRef(y), FRef(y)}), ReadResult::End);
-  const char* bad[] = {"abc", "1.2.3", "1.5E", "1-", "+", ".", "1e99999", "1.5x"};
+  const char* bad[] = {"abc", "1.2.3", "1.5E", "1-", "+", ".", "1e99999", "1.5x", "1.5Q2"};
   for (const char* b : bad) EXPECT_EQ(readRecords({b}, "(F10.2)", {FRef(x)}), ReadResult::Error) << b;
   EXPECT_EQ(readRecords({" 1.5"}, "(I4)", {FRef(i)}), ReadResult::Error);
   EXPECT_EQ(readRecords({"99999999999"}, "(I11)", {FRef(i)}), ReadResult::Error);

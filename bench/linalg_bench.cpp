@@ -1,0 +1,91 @@
+// Timings of the eigen-solvers and the packed product at the orders of the example molecules.
+// Each benchmark checks its own result once (residual of the lowest and highest vectors), so it
+// cannot time a solver that went wrong.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstddef>
+#include <random>
+#include <vector>
+
+#include "electronic/electronic.h"
+
+namespace {
+
+using Vec = std::vector<double>;
+
+Vec randomPacked(int n, unsigned seed) {
+  std::mt19937_64 gen(seed);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  Vec a(static_cast<std::size_t>(n) * (n + 1) / 2);
+  for (auto& x : a) x = u(gen);
+  return a;
+}
+
+double at(const Vec& p, int i, int j) {
+  if (i < j) std::swap(i, j);
+  return p[static_cast<std::size_t>(i) * (i - 1) / 2 + j - 1];
+}
+
+// ||A v - e v|| for column k (0-based) of V (n, *).
+double residual(const Vec& a, int n, double e, const double* v) {
+  double r2 = 0.0;
+  for (int i = 1; i <= n; ++i) {
+    double s = -e * v[i - 1];
+    for (int j = 1; j <= n; ++j) s += at(a, i, j) * v[j - 1];
+    r2 += s * s;
+  }
+  return std::sqrt(r2);
+}
+
+bool checks(const Vec& a, int n, const Vec& e, const Vec& v, int m) {
+  const double tol = 1e-10 * n;
+  return residual(a, n, e[0], v.data()) < tol &&
+         residual(a, n, e[static_cast<std::size_t>(m - 1)], v.data() + static_cast<std::size_t>(m - 1) * n) < tol;
+}
+
+// state.range(0): order; state.range(1): vectors wanted in percent of the order.
+void BM_HQRII(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const int m = std::max(2, static_cast<int>(n * state.range(1) / 100));
+  const Vec a = randomPacked(n, 1);
+  Vec work(a.size()), e(static_cast<std::size_t>(n)), v(static_cast<std::size_t>(n) * m);
+  for (auto _ : state) {
+    work = a;
+    quelt::HQRII(work.data(), n, m, e.data(), v.data());
+    benchmark::DoNotOptimize(v.data());
+  }
+  if (!checks(a, n, e, v, m)) state.SkipWithError("HQRII result fails its residual check");
+}
+BENCHMARK(BM_HQRII)->ArgsProduct({{100, 300, 602}, {100, 50}})->Unit(benchmark::kMillisecond);
+
+void BM_RSP(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const Vec a = randomPacked(n, 2);
+  Vec work(a.size()), w(static_cast<std::size_t>(n)), z(static_cast<std::size_t>(n) * n);
+  for (auto _ : state) {
+    work = a;
+    quelt::RSP(work.data(), n, n, w.data(), z.data());
+    benchmark::DoNotOptimize(z.data());
+  }
+  if (!checks(a, n, w, z, n)) state.SkipWithError("RSP result fails its residual check");
+}
+BENCHMARK(BM_RSP)->Arg(100)->Arg(300)->Arg(602)->Unit(benchmark::kMillisecond);
+
+void BM_MAMULT(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const Vec a = randomPacked(n, 3), b = randomPacked(n, 4);
+  Vec c(a.size(), 0.0);
+  for (auto _ : state) {
+    quelt::MAMULT(a.data(), b.data(), c.data(), n, 0.0);
+    benchmark::DoNotOptimize(c.data());
+  }
+  // Element (n, 1) of the product against its sum.
+  double s = 0.0;
+  for (int k = 1; k <= n; ++k) s += at(a, n, k) * at(b, k, 1);
+  if (std::fabs(c[static_cast<std::size_t>(n) * (n - 1) / 2] - s) > 1e-10 * n)
+    state.SkipWithError("MAMULT result differs from its sum");
+}
+BENCHMARK(BM_MAMULT)->Arg(100)->Arg(300)->Arg(602)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,274 @@
+// ROTATE - everything one atom pair contributes: its two-electron integrals in the molecular
+// frame (appended to the integral list), the electron-core attraction of both atoms, and the
+// pair's core-core repulsion. MNDO, AM1 and PM3 rotate the 22 local integrals of the multipole
+// model; MINDO/3 uses one Coulomb-type integral per pair.
+// Reads METHPEP.METHIDX, ELEMTAB, MPOLPAR, CORECORE, MIN3SET, KEYLINE    Writes CORECORE (AM1
+// boron terms), ROTATW, the scratch records on unit 2 under ANALYT
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+
+#include "electronic/electronic.h"
+#include "control/paramdata.h"
+#include "shared/storage.h"
+#include "shared/text.h"
+#include "shared/units.h"
+
+namespace quelt {
+
+void pairFrame(const double d[3], double R, double X[3], double Y[3], double Z[3]) {
+  for (int m = 0; m < 3; ++m) X[m] = d[m] / R;
+  if (std::fabs(X[2]) > 0.99999999) {
+    // Along the z axis the perpendicular axes are fixed ones.
+    X[2] = X[2] > 0 ? 1.0 : -1.0;
+    Y[0] = 0, Y[1] = 1, Y[2] = 0;
+    Z[0] = 1, Z[1] = 0, Z[2] = 0;
+    return;
+  }
+  const double c = std::sqrt(1 - X[2] * X[2]);
+  const double sx = X[0] >= 0 ? 1.0 : -1.0;
+  Y[0] = -sx * X[1] / c;
+  Y[1] = std::fabs(X[0]) / c;
+  Y[2] = 0;
+  Z[0] = -X[2] * X[0] / c;
+  Z[1] = -X[1] * X[2] / c;
+  Z[2] = c;
+}
+
+namespace {
+
+// Kinds of a one-centre orbital pair in the pair frame (s, sigma, pi1, pi2).
+enum Kind { kSS, kSSig, kSigSig, kSPi, kSigPi, kPiPi, kPi1Pi2 };
+
+struct PairKind {
+  Kind kind;
+  int pi;  // which pi orbital (1 or 2) for kSPi, kSigPi, kPiPi
+};
+
+// Local orbitals 1 s, 2 sigma, 3 pi1, 4 pi2; a >= b.
+PairKind kindOf(int a, int b) {
+  if (a == 1) return {kSS, 0};
+  if (a == 2) return b == 1 ? PairKind{kSSig, 0} : PairKind{kSigSig, 0};
+  const int pi = a - 2;
+  if (b == 1) return {kSPi, pi};
+  if (b == 2) return {kSigPi, pi};
+  if (b == a) return {kPiPi, pi};
+  return {kPi1Pi2, 0};
+}
+
+// The local integral (ab|cd) from the 22 unique ones; zero where cylindrical symmetry makes it so.
+double localIntegral(const double RI[22], PairKind A, PairKind B) {
+  auto ri = [&](int k) { return RI[k - 1]; };
+  auto diag = [](Kind k) { return k == kSS ? 0 : k == kSSig ? 1 : k == kSigSig ? 2 : k == kPiPi ? 3 : -1; };
+  const int da = diag(A.kind), db = diag(B.kind);
+  if (da >= 0 && db >= 0) {
+    static const int table[4][4] = {
+        // B: ss  s-sigma  sigma-sigma  pi-pi
+        {1, 5, 11, 12},   // A ss
+        {2, 6, 13, 14},   // A s-sigma
+        {3, 8, 16, 18},   // A sigma-sigma
+        {4, 9, 17, 19}};  // A pi-pi (19 for the same pi, 21 for the other)
+    if (da == 3 && db == 3 && A.pi != B.pi) return ri(21);
+    return ri(table[da][db]);
+  }
+  const bool mixA = A.kind == kSPi || A.kind == kSigPi, mixB = B.kind == kSPi || B.kind == kSigPi;
+  if (mixA && mixB) {
+    if (A.pi != B.pi) return 0.0;
+    if (A.kind == kSPi) return B.kind == kSPi ? ri(7) : ri(15);
+    return B.kind == kSPi ? ri(10) : ri(20);
+  }
+  if (A.kind == kPi1Pi2 && B.kind == kPi1Pi2) return ri(22);
+  return 0.0;
+}
+
+}  // namespace
+
+int molecularBlock(const double RI[22], bool manyA, bool manyB, const double X[3], const double Y[3],
+                   const double Z[3], double* W) {
+  // T(i, a): molecular orbital i (s, px, py, pz) on local orbital a (s, sigma, pi1, pi2)
+  double T[5][5] = {};
+  T[1][1] = 1;
+  for (int m = 0; m < 3; ++m) {
+    T[2 + m][2] = X[m];
+    T[2 + m][3] = Y[m];
+    T[2 + m][4] = Z[m];
+  }
+  const int nA = manyA ? 10 : 1, nB = manyB ? 10 : 1;
+  // P(ij, ab) over packed pairs, molecular i >= j and local a >= b
+  double PA[10][10] = {}, PB[10][10] = {}, L[10][10];
+  int pi[10], pj[10];
+  for (int i = 1, n = 0; i <= 4; ++i)
+    for (int j = 1; j <= i; ++j, ++n) pi[n] = i, pj[n] = j;
+  for (int u = 0; u < 10; ++u)
+    for (int v = 0; v < 10; ++v) {
+      const int i = pi[u], j = pj[u], a = pi[v], b = pj[v];
+      const double p = a == b ? T[i][a] * T[j][a] : T[i][a] * T[j][b] + T[i][b] * T[j][a];
+      PA[u][v] = PB[u][v] = p;
+    }
+  for (int u = 0; u < 10; ++u)
+    for (int v = 0; v < 10; ++v) L[u][v] = localIntegral(RI, kindOf(pi[u], pj[u]), kindOf(pi[v], pj[v]));
+  // W1(ij, cd) = sum_ab PA(ij, ab) L(ab, cd), then the block = W1 PB^T
+  double W1[10][10];
+  for (int u = 0; u < nA; ++u)
+    for (int v = 0; v < 10; ++v) {
+      double s = 0;
+      for (int w = 0; w < 10; ++w) s += PA[u][w] * L[w][v];
+      W1[u][v] = s;
+    }
+  for (int u = 0; u < nA; ++u)
+    for (int k = 0; k < nB; ++k) {
+      double s = 0;
+      for (int v = 0; v < 10; ++v) s += W1[u][v] * PB[k][v];
+      W[u * nB + k] = s;
+    }
+  return nA * nB;
+}
+
+double coreCoreNDDO(int method, const CoreAtom& A, const CoreAtom& B, double R, double gamma) {
+  if (R < 1.0 && (!A.hasOrbitals || !B.hasOrbitals)) return 0.0;
+  const double eA = std::exp(-A.ALP * R), eB = std::exp(-B.ALP * R);
+  double f = eA + eB;
+  const int sum = A.code + B.code;
+  if (sum == 8 || sum == 9) {
+    // the N-H and O-H pairs
+    if (A.code == 7 || A.code == 8) f += (R - 1) * eA;
+    if (B.code == 7 || B.code == 8) f += (R - 1) * eB;
+  }
+  const double zz = A.Z * B.Z;
+  double E = zz * gamma + std::fabs(zz * gamma * f);
+  if (method == 2 || method == 3) {
+    for (const CoreAtom* X : {&A, &B})
+      for (int k = 0; k < 10; ++k) {
+        if (X->K[k] == 0.0) continue;
+        const double a = X->L[k] * (R - X->M[k]) * (R - X->M[k]);
+        if (a > 25.0) continue;
+        E += zz * X->K[k] * std::exp(-a) / R;
+      }
+  }
+  return E;
+}
+
+void boronPartnerTerms(int partner, double K[3], double L[3], double M[3]) {
+  const BoronPartnerClass& c = am1BoronPartner(partner);
+  for (int k = 0; k < 3; ++k) {
+    K[k] = c.multiplier[k];
+    L[k] = c.exponent[k];
+    M[k] = c.centre[k];
+  }
+}
+
+double mindo3Gamma(double gssA, double gssB, double R) {
+  const double a = 7.1995 / gssA + 7.1995 / gssB;
+  return 14.399 / std::sqrt(a * a + R * R);
+}
+
+double coreCoreMINDO3(const CoreAtom& A, const CoreAtom& B, double pairAlpha, double R, double gamma) {
+  const int hi = std::max(A.code, B.code), lo = std::min(A.code, B.code);
+  const int p = hi * (hi - 1) / 2 + lo;
+  double f;
+  if (p < 154) {
+    f = (p == 22 || p == 29) ? pairAlpha * std::exp(-R) : std::exp(-pairAlpha * R);
+  } else {
+    f = 0.0;
+    if (!A.hasOrbitals) f += std::exp(-A.ALP * R);
+    if (!B.hasOrbitals) f += std::exp(-B.ALP * R);
+  }
+  if (R < 1.0 && (!A.hasOrbitals || !B.hasOrbitals)) return 0.0;
+  const double zz = A.Z * B.Z;
+  return zz * gamma + std::fabs(zz * (14.399 / R - gamma) * f);
+}
+
+namespace {
+
+CoreAtom coreAtom(int e) {
+  const auto& cc = CORECORE;
+  CoreAtom a{};
+  a.code = e;
+  a.Z = ELEMTAB.ELCORE(e);
+  a.hasOrbitals = ELEMTAB.ELNORB(e) > 0;
+  a.ALP = cc.ALP(e);
+  for (int k = 1; k <= 10; ++k) {
+    a.K[k - 1] = cc.GAUSS1(e, k);
+    a.L[k - 1] = cc.GAUSS2(e, k);
+    a.M[k - 1] = cc.GAUSS3(e, k);
+  }
+  return a;
+}
+
+// Block size of a pair in the integral list.
+int blockSize(int method, int orbA, int orbB) {
+  if (method == 4) return 1;
+  if (orbA == 0 || orbB == 0) return 0;
+  return (orbA > 1 ? 10 : 1) * (orbB > 1 ? 10 : 1);
+}
+
+}  // namespace
+
+void ROTATE(int ni, int nj, const double xi[3], const double xj[3], double* W, int& kr, double E1B[10], double E2A[10],
+            double& ENUC, double cutoff) {
+  static int myCalcno = -1;
+  static bool analyt = false;
+  if (newJob(myCalcno)) {
+    analyt = hasKey(KEYLINE, "ANALYT");
+    if (analyt) {
+      OPEN(2, "", FileStatus::Scratch, FileForm::Unformatted);
+      REWIND(2);
+    }
+  }
+  const int method = METHPEP.METHIDX;
+  const int orbA = ELEMTAB.ELNORB(ni), orbB = ELEMTAB.ELNORB(nj);
+  for (int k = 0; k < 10; ++k) E1B[k] = E2A[k] = 0.0;
+  ENUC = 0.0;
+  const double d[3] = {xi[0] - xj[0], xi[1] - xj[1], xi[2] - xj[2]};
+  const double r2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+  if (r2 < 0.00002) {
+    // Coincident atoms contribute nothing, but the pair keeps its place in the list: the Fock
+    // build reads one block per pair, so a missing block would shift every later pair.
+    const int n = blockSize(method, orbA, orbB);
+    for (int k = 0; k < n; ++k) W[k] = 0.0;
+    kr += n;
+    return;
+  }
+  const CoreAtom A = coreAtom(ni), B = coreAtom(nj);
+  if (method == 4) {
+    const double R = std::sqrt(r2);
+    const double gamma = mindo3Gamma(MIN3SET.M3GSS(ni), MIN3SET.M3GSS(nj), R);
+    W[0] = gamma;
+    kr += 1;
+    for (int k : {1, 3, 6, 10}) {
+      E1B[k - 1] = -B.Z * gamma;
+      E2A[k - 1] = -A.Z * gamma;
+    }
+    const int hi = std::max(ni, nj), lo = std::min(ni, nj);
+    const int p = hi * (hi - 1) / 2 + lo;
+    ENUC = coreCoreMINDO3(A, B, p <= 153 ? MIN3SET.M3ALPHA(p) : 0.0, R, gamma);
+    return;
+  }
+  const double R = std::sqrt(r2);
+  const double rc = std::min(R, cutoff);
+  double RI[22] = {}, CORE[8] = {};
+  REPP(ni, nj, rc, RI, CORE);
+  if (analyt) RecordWriter().put(RI, 22).writeTo(2);
+  double X[3], Y[3], Z[3];
+  pairFrame(d, R, X, Y, Z);
+  if (orbA > 0 && orbB > 0) {
+    const bool manyA = orbA > 1, manyB = orbB > 1;
+    const int n = molecularBlock(RI, manyA, manyB, X, Y, Z, W);
+    kr += n;
+    for (int ij = 1; ij <= (manyA ? 10 : 1); ++ij) E1B[ij - 1] = -B.Z * W[manyB ? 10 * (ij - 1) : ij - 1];
+    for (int kl = 1; kl <= (manyB ? 10 : 1); ++kl) E2A[kl - 1] = -A.Z * W[kl - 1];
+  }
+  if (method == 2 && (ni == 5 || nj == 5)) {
+    // Boron's first three Gaussian terms depend on its partner; they stay in the tables.
+    double K[3], L[3], M[3];
+    boronPartnerTerms(ni == 5 ? nj : ni, K, L, M);
+    for (int k = 1; k <= 3; ++k) {
+      CORECORE.GAUSS1(5, k) = K[k - 1];
+      CORECORE.GAUSS2(5, k) = L[k - 1];
+      CORECORE.GAUSS3(5, k) = M[k - 1];
+    }
+  }
+  ENUC = coreCoreNDDO(method, method == 2 && ni == 5 ? coreAtom(5) : A, method == 2 && nj == 5 ? coreAtom(5) : B, rc, RI[0]);
+}
+
+}  // namespace quelt
