@@ -28,7 +28,10 @@ struct Echo {
 // Runs the keyword check on a keyword line (the keywords as the keyword reader leaves them:
 // column 1 blank) with the listing on a scratch file, and reads the listing back.
 Echo check(const std::string& keys, int calcno = 1) {
-  const char* listing = "wrtkey_test.lst";
+  // One listing file per test, since the tests may run side by side in one folder.
+  const std::string name =
+      std::string("wrtkey_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".lst";
+  const char* listing = name.c_str();
   std::remove(listing);
   OPEN(6, listing);
   CALCNO = calcno;
