@@ -28,7 +28,10 @@ void REFER() {
   const auto& mol = MOLSPEC;
   auto& ref = REFTEXT;
 
-  const int m = hasKey(keys, "PM3") ? kPm3Table : hasKey(keys, "AM1") ? kAm1Table : hasKey(keys, "MINDO") ? kMindo3Table : kMndoTable;
+  const int m = hasKey(keys, "PM3")     ? kPm3Table
+                : hasKey(keys, "AM1")   ? kAm1Table
+                : hasKey(keys, "MINDO") ? kMindo3Table
+                                        : kMndoTable;
   const bool parasOk = hasKey(keys, "PARASOK");
 
   // Row 100 is a symbol without parameters: its reference line is printed blank.

@@ -28,7 +28,11 @@ const std::string kAm1Li = line80(" Li: (MNDO): W. THIEL, QCPE BULL. 2, 63 (1982
 const std::string kMndoCb = line80(" Cb: (MNDO):  Capped Bond  (Hydrogen-like, takes on a  zero charge.)");
 
 const std::vector<std::string> kMixtureStop = {
-    "", "", "", "", "",
+    "",
+    "",
+    "",
+    "",
+    "",
     "          SOME ELEMENTS HAVE BEEN SPECIFIED FOR WHICH ONLY MNDO",
     "          PARAMETERS ARE AVAILABLE.  SUCH MIXTURES OF METHODS ARE",
     "          VERY RISKY AND HAVE NOT BEEN FULLY TESTED.  IF YOU FEEL",
@@ -36,11 +40,14 @@ const std::vector<std::string> kMixtureStop = {
     "          SPECIFY \"PARASOK\" IN THE KEYWORDS"};
 // Two items in a template of five: the group starts once more, ends its record at "/" and
 // stops at the next A, which leaves one empty record.
-const std::vector<std::string> kMissingStop = {
-    "", "", "", "", "",
-    "          SOME ELEMENTS HAVE BEEN SPECIFIED FOR WHICH",
-    "          NO PARAMETERS ARE AVAILABLE.  CALCULATION STOPPED.",
-    ""};
+const std::vector<std::string> kMissingStop = {"",
+                                               "",
+                                               "",
+                                               "",
+                                               "",
+                                               "          SOME ELEMENTS HAVE BEEN SPECIFIED FOR WHICH",
+                                               "          NO PARAMETERS ARE AVAILABLE.  CALCULATION STOPPED.",
+                                               ""};
 
 struct Outcome {
   std::vector<std::string> lines;
@@ -98,12 +105,22 @@ TEST_F(ReferTest, PrintsOneLinePerElementInCodeOrderAndStopsAsTheMethodRequires)
       {"PM3 with boron", "PM3", {5, 1, 1, 1}, join({kPm3H, notAvailable5}, kMissingStop), true},
       {"AM1 with lithium", "AM1", {3, 1}, join({kAm1H, kAm1Li}, kMixtureStop), true},
       {"AM1 with lithium and PARASOK", "AM1 PARASOK", {3, 1}, {kAm1H, kAm1Li}, false},
-      {"AM1 with lithium and magnesium: the mixture stop comes first", "AM1", {12, 3},
-       join({kAm1Li, " DATA ARE NOT AVAILABLE FOR ELEMENT NO. 12"}, kMixtureStop), true},
+      {"AM1 with lithium and magnesium: the mixture stop comes first",
+       "AM1",
+       {12, 3},
+       join({kAm1Li, " DATA ARE NOT AVAILABLE FOR ELEMENT NO. 12"}, kMixtureStop),
+       true},
       {"code 100 prints a blank line", "1SCF", {100, 1}, {kMndoH, std::string(80, ' ')}, false},
-      {"capped bond and point charges", "1SCF", {103, 102, 6, 105}, {line80(" C:  (MNDO): M.J.S. DEWAR, W. THIEL, J. AM. CHEM. SOC. 99, 4899 (1977)"), kMndoCb}, false},
-      {"MINDO/3 without lithium parameters", "MINDO", {3},
-       join({" DATA ARE NOT AVAILABLE FOR ELEMENT NO.  3"}, kMissingStop), true},
+      {"capped bond and point charges",
+       "1SCF",
+       {103, 102, 6, 105},
+       {line80(" C:  (MNDO): M.J.S. DEWAR, W. THIEL, J. AM. CHEM. SOC. 99, 4899 (1977)"), kMndoCb},
+       false},
+      {"MINDO/3 without lithium parameters",
+       "MINDO",
+       {3},
+       join({" DATA ARE NOT AVAILABLE FOR ELEMENT NO.  3"}, kMissingStop),
+       true},
   };
   for (const auto& c : cases) {
     const Outcome out = runRefer(c.keys, c.codes);

@@ -38,18 +38,19 @@ struct SetCase {
 
 TEST(MethodSets, HoldExactlyTheElementsWithParameters) {
   const std::vector<SetCase> cases = {
-      {"MNDO", mndoSetRows, {1, 3, 4, 5, 6, 7, 8, 9, 11, 13, 14, 15, 16, 17, 19, 24, 30, 32, 35, 50, 53, 80, 82, 90,
-                             91, 102, 103, 104, 105, 106}},
-      {"AM1", am1SetRows, {1, 3, 4, 5, 6, 7, 8, 9, 11, 13, 14, 15, 16, 17, 19, 30, 32, 35, 53, 80, 90, 91, 102,
-                           103, 104, 105, 106}},
-      {"PM3", pm3SetRows, {1, 4, 6, 7, 8, 9, 11, 12, 13, 14, 15, 16, 17, 19, 30, 31, 32, 33, 34, 35, 48, 49, 50, 51,
-                           52, 53, 80, 81, 82, 83, 102, 103, 104, 105, 106}},
+      {"MNDO", mndoSetRows, {1,  3,  4,  5,  6,  7,  8,  9,  11, 13, 14,  15,  16,  17,  19,
+                             24, 30, 32, 35, 50, 53, 80, 82, 90, 91, 102, 103, 104, 105, 106}},
+      {"AM1", am1SetRows, {1,  3,  4,  5,  6,  7,  8,  9,  11,  13,  14,  15,  16, 17,
+                           19, 30, 32, 35, 53, 80, 90, 91, 102, 103, 104, 105, 106}},
+      {"PM3", pm3SetRows, {1,  4,  6,  7,  8,  9,  11, 12, 13, 14, 15, 16, 17,  19,  30,  31,  32, 33,
+                           34, 35, 48, 49, 50, 51, 52, 53, 80, 81, 82, 83, 102, 103, 104, 105, 106}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(codesOf(c.rows()), c.codes) << c.name;
     EXPECT_EQ(c.rows().size(), c.codes.size()) << c.name << ": an element is listed twice";
     // Every element with parameters has them: a non-zero USS or, for the bare charges, AM.
-    for (const auto& r : c.rows()) EXPECT_TRUE(r(kUSS) != 0.0 || r(kAM) == 0.5) << c.name << " code " << r.code;
+    for (const auto& r : c.rows())
+      EXPECT_TRUE(r(kUSS) != 0.0 || r(kAM) == 0.5) << c.name << " code " << r.code;
   }
 }
 
@@ -111,16 +112,28 @@ TEST(MethodSets, SpecialRowsHoldTheirFixedValues) {
     double mndo, am1, pm3;
   };
   const std::vector<Fixed> cases = {
-      {11, kALP, 1.66, 1.668, 1.681}, {19, kALP, 1.396, 1.405, 1.4}, {11, kAM, 0.5, 0.5, 0.5},
-      {19, kAM, 0.5, 0.5, 0.5},       {103, kALP, 1.5, 1.5, 1.5},    {106, kAM, 0.5, 0.5, 0.5},
-      {102, kUSS, -11.906276, -11.906276, -11.906276},           {102, kZS, 4.0, 4.0, 4.0},
-      {102, kZP, 0.3, 0.3, 0.3},                                 {102, kZD, 0.3, 0.3, 0.3},
-      {102, kBETAS, -9999999.0, -9999999.0, -9999999.0},         {102, kALP, 2.5441341, 2.5441341, 2.5441341},
-      {102, kEISOL, 4.0, 4.0, 4.0},                              {102, kDD, 0.0684105, 0.0684105, 0.0684105},
-      {102, kQQ, 1.0540926, 1.0540926, 1.0540926},               {102, kAM, 0.4721793, 0.4721793, 0.4721793},
-      {102, kAD, 0.9262742, 0.9262742, 0.9262742},               {102, kAQ, 0.2909059, 0.2909059, 0.2909059},
-      {102, kGSS, 12.848, 12.848, 12.848},                       {102, kHSP, 0.1, 0.1, 0.1},
-      {102, kUPP, 0.0, 0.0, 0.0},                                {102, kGSP, 0.0, 0.0, 0.0},
+      {11, kALP, 1.66, 1.668, 1.681},
+      {19, kALP, 1.396, 1.405, 1.4},
+      {11, kAM, 0.5, 0.5, 0.5},
+      {19, kAM, 0.5, 0.5, 0.5},
+      {103, kALP, 1.5, 1.5, 1.5},
+      {106, kAM, 0.5, 0.5, 0.5},
+      {102, kUSS, -11.906276, -11.906276, -11.906276},
+      {102, kZS, 4.0, 4.0, 4.0},
+      {102, kZP, 0.3, 0.3, 0.3},
+      {102, kZD, 0.3, 0.3, 0.3},
+      {102, kBETAS, -9999999.0, -9999999.0, -9999999.0},
+      {102, kALP, 2.5441341, 2.5441341, 2.5441341},
+      {102, kEISOL, 4.0, 4.0, 4.0},
+      {102, kDD, 0.0684105, 0.0684105, 0.0684105},
+      {102, kQQ, 1.0540926, 1.0540926, 1.0540926},
+      {102, kAM, 0.4721793, 0.4721793, 0.4721793},
+      {102, kAD, 0.9262742, 0.9262742, 0.9262742},
+      {102, kAQ, 0.2909059, 0.2909059, 0.2909059},
+      {102, kGSS, 12.848, 12.848, 12.848},
+      {102, kHSP, 0.1, 0.1, 0.1},
+      {102, kUPP, 0.0, 0.0, 0.0},
+      {102, kGSP, 0.0, 0.0, 0.0},
   };
   auto mndo = byCode(mndoSetRows()), am1 = byCode(am1SetRows()), pm3 = byCode(pm3SetRows());
   for (const auto& c : cases) {
@@ -155,7 +168,7 @@ TEST(MethodSets, SpecialRowsHoldTheirFixedValues) {
         EXPECT_EQ(row(kUDD), 0.0) << "code " << code;
       }
   // Additive polarisabilities exist for MNDO only.
-  const std::map<int, double> pol = {{1, 0.2287}, {6, 0.2647}, {7, 0.3584}, {8, 0.2324},
+  const std::map<int, double> pol = {{1, 0.2287}, {6, 0.2647},  {7, 0.3584},  {8, 0.2324},
                                      {9, 0.1982}, {17, 1.3236}, {35, 2.2583}, {53, 4.093}};
   for (const auto& [code, row] : mndo) EXPECT_EQ(row(kPOL), pol.count(code) ? pol.at(code) : 0.0) << code;
   for (auto* set : {&am1, &pm3})
@@ -179,10 +192,10 @@ const Coefficients kD10S2 = {2, 0, 10, 1, 0, 0, 0, 0, 0, 0};
 
 const Coefficients& coefficientsOf(int code) {
   static const std::map<int, const Coefficients*> rows = {
-      {3, &kSOne},  {4, &kSTwo},  {12, &kSTwo},  {5, &kP1},    {13, &kP1},    {31, &kP1},   {49, &kP1},
-      {81, &kP1},   {6, &kP2},    {14, &kP2},    {32, &kP2},   {50, &kP2},    {82, &kP2},   {90, &kP2},
-      {7, &kP3},    {15, &kP3},   {33, &kP3},    {51, &kP3},   {83, &kP3},    {8, &kP4},    {16, &kP4},
-      {34, &kP4},   {52, &kP4},   {91, &kP4},    {9, &kP5},    {17, &kP5},    {35, &kP5},   {53, &kP5},
+      {3, &kSOne},  {4, &kSTwo},   {12, &kSTwo},  {5, &kP1},    {13, &kP1}, {31, &kP1}, {49, &kP1},
+      {81, &kP1},   {6, &kP2},     {14, &kP2},    {32, &kP2},   {50, &kP2}, {82, &kP2}, {90, &kP2},
+      {7, &kP3},    {15, &kP3},    {33, &kP3},    {51, &kP3},   {83, &kP3}, {8, &kP4},  {16, &kP4},
+      {34, &kP4},   {52, &kP4},    {91, &kP4},    {9, &kP5},    {17, &kP5}, {35, &kP5}, {53, &kP5},
       {24, &kD5S1}, {30, &kD10S2}, {48, &kD10S2}, {80, &kD10S2}};
   return *rows.at(code);
 }
@@ -266,7 +279,8 @@ TEST(MethodSets, DerivedMembersAgreeWithTheirFormulas) {
       if (std::string(c.method) == "MNDO" && keptMndo.count(code)) continue;
       // MNDO's older sulfur set has no integrals of its own: it is used with sulfur's.
       const auto g = (std::string(c.method) == "MNDO" && code == 91) ? integralsOf(rows[16]) : integralsOf(r);
-      const Derived d = recompute(code, r, g, code == 24 ? chromium.GSD : 0.0, code == 24 ? chromium.GDD : 0.0);
+      const Derived d =
+          recompute(code, r, g, code == 24 ? chromium.GSD : 0.0, code == 24 ? chromium.GDD : 0.0);
       const std::string what = std::string(c.method) + " code " + std::to_string(code);
       EXPECT_NEAR(d.EISOL, r(kEISOL), 1.0e-7 * std::abs(r(kEISOL))) << what << " EISOL";
       EXPECT_NEAR(d.DD, r(kDD), 1.0e-7) << what << " DD";
@@ -279,7 +293,8 @@ TEST(MethodSets, DerivedMembersAgreeWithTheirFormulas) {
     // hartree (with 1/27.21 in double precision).
     const auto& h = rows[1];
     EXPECT_EQ(h(kEISOL), h(kUSS)) << c.method;
-    for (MethodMember k : {kAM, kAD, kAQ}) EXPECT_NEAR(h(k), h(kGSS) * 0.036751194413818446, 1.0e-7) << c.method;
+    for (MethodMember k : {kAM, kAD, kAQ})
+      EXPECT_NEAR(h(k), h(kGSS) * 0.036751194413818446, 1.0e-7) << c.method;
     EXPECT_EQ(h(kDD), 0.0);
     EXPECT_EQ(h(kQQ), 0.0);
   }
@@ -292,12 +307,12 @@ TEST(MethodSets, MndoBromineAndIodineKeepTheirPublishedDerivedValues) {
     double stored, recomputed;
   };
   const std::vector<Kept> cases = {
-      {35, kDD, 0.6051074, 0.6051090},       {35, kQQ, 0.9645873, 0.9645833},
-      {35, kAM, 0.5526068, 0.5526071},       {35, kAD, 0.7258330, 0.7258329},
-      {35, kAQ, 0.5574589, 0.5574631},       {35, kEISOL, -346.68125, -346.6812412},
-      {53, kDD, 1.4253233, 1.4253210},       {53, kQQ, 1.1841707, 1.1841663},
-      {53, kAM, 0.5527541, 0.5527545},       {53, kAD, 0.4593451, 0.4593457},
-      {53, kAQ, 0.4585376, 0.4643289},       {53, kEISOL, -340.59836, -340.5984283},
+      {35, kDD, 0.6051074, 0.6051090}, {35, kQQ, 0.9645873, 0.9645833},
+      {35, kAM, 0.5526068, 0.5526071}, {35, kAD, 0.7258330, 0.7258329},
+      {35, kAQ, 0.5574589, 0.5574631}, {35, kEISOL, -346.68125, -346.6812412},
+      {53, kDD, 1.4253233, 1.4253210}, {53, kQQ, 1.1841707, 1.1841663},
+      {53, kAM, 0.5527541, 0.5527545}, {53, kAD, 0.4593451, 0.4593457},
+      {53, kAQ, 0.4585376, 0.4643289}, {53, kEISOL, -340.59836, -340.5984283},
   };
   auto mndo = byCode(mndoSetRows());
   for (const auto& c : cases) {
@@ -318,10 +333,14 @@ TEST(GaussianTables, HoldTheFixedTermsAndNoMoreThanTheMethodAllows) {
     double k, l, m;
   };
   const std::vector<Term> cases = {
-      {am1GaussianRows, 1, 1, 0.122796, 5.0, 1.2},   {am1GaussianRows, 1, 2, 0.00509, 5.0, 1.8},
-      {am1GaussianRows, 1, 3, -0.018336, 2.0, 2.1},  {am1GaussianRows, 6, 1, 0.011355, 5.0, 1.6},
-      {am1GaussianRows, 6, 2, 0.045924, 5.0, 1.85},  {am1GaussianRows, 6, 3, -0.020061, 5.0, 2.05},
-      {am1GaussianRows, 6, 4, -0.00126, 5.0, 2.65},  {pm3GaussianRows, 1, 1, 1.12875, 5.096282, 1.537465},
+      {am1GaussianRows, 1, 1, 0.122796, 5.0, 1.2},
+      {am1GaussianRows, 1, 2, 0.00509, 5.0, 1.8},
+      {am1GaussianRows, 1, 3, -0.018336, 2.0, 2.1},
+      {am1GaussianRows, 6, 1, 0.011355, 5.0, 1.6},
+      {am1GaussianRows, 6, 2, 0.045924, 5.0, 1.85},
+      {am1GaussianRows, 6, 3, -0.020061, 5.0, 2.05},
+      {am1GaussianRows, 6, 4, -0.00126, 5.0, 2.65},
+      {pm3GaussianRows, 1, 1, 1.12875, 5.096282, 1.537465},
       {pm3GaussianRows, 1, 2, -1.060329, 6.003788, 1.570189},
   };
   for (const auto& c : cases) {
@@ -381,8 +400,8 @@ TEST(Mindo3Tables, HoldTheFixedValues) {
   const std::map<int, double> heats = {{1, 52.102}, {6, 170.89}, {9, 18.86}, {14, 106.0},
                                        {15, 79.8},  {16, 65.65}, {17, 28.95}};
   for (const auto& [code, heat] : heats) EXPECT_EQ(m[code].HEAT, heat) << code;
-  const std::map<int, double> gss = {{1, 12.848}, {5, 8.958}, {6, 10.833}, {7, 12.377}, {8, 13.985},
-                                     {9, 16.25},  {14, 7.57}, {15, 9.0},   {16, 10.2},  {17, 11.73},
+  const std::map<int, double> gss = {{1, 12.848}, {5, 8.958},  {6, 10.833}, {7, 12.377}, {8, 13.985},
+                                     {9, 16.25},  {14, 7.57},  {15, 9.0},   {16, 10.2},  {17, 11.73},
                                      {103, 10.0}, {104, 10.0}, {105, 10.0}, {106, 10.0}};
   for (const auto& [code, v] : gss) EXPECT_EQ(m[code].M3GSS, v) << code;
   // The elements MINDO/3 covers have all six per-element values.
@@ -395,7 +414,8 @@ TEST(Mindo3Tables, HoldTheFixedValues) {
   // Per-element tables other than M3GSS cover codes 1-18 only.
   for (const auto& r : mindo3ElementRows())
     if (r.code > 18) {
-      EXPECT_TRUE(r.USS == 0 && r.UPP == 0 && r.EISOL == 0 && r.HEAT == 0 && r.ZS == 0 && r.ZP == 0) << r.code;
+      EXPECT_TRUE(r.USS == 0 && r.UPP == 0 && r.EISOL == 0 && r.HEAT == 0 && r.ZS == 0 && r.ZP == 0)
+          << r.code;
     }
 }
 
@@ -430,14 +450,14 @@ TEST(ElementTable, SymbolsOrbitalsAndChargesFollowTheCodes) {
     double core;
   };
   const std::vector<Case> cases = {
-      {1, " H", " H", "H ", 1, 1},    {2, "He", "HE", "HE", 1, 0},     {6, " C", " C", "C ", 4, 4},
-      {11, "Na", "NA", "NA", 0, 1},   {19, " K", " K", "K ", 0, 1},    {20, "Ca", "CA", "CA", 4, 2},
-      {24, "Cr", "CR", "CR", 9, 6},   {29, "Cu", "CU", "CU", 9, 11},   {37, "Rb", "RB", "RB", 4, 1},
-      {55, "Cs", "CS", "CS", 2, 1},   {57, "La", "LA", "LA", 8, 3},    {70, "Yb", "YB", "YB", 8, 16},
-      {71, "Lu", "LU", "LU", 9, 3},   {74, " W", " W", "W ", 9, 6},    {86, "Rn", "RN", "RN", 4, 0},
-      {92, " U", " U", "U ", 0, 0},   {99, "XX", "XX", "XX", 0, 0},    {100, "Fm", "FM", "FM", 0, 0},
-      {102, "Cb", "CB", "CB", 1, 1},  {103, "++", "++", "++", 0, 2},   {104, " +", " +", "+ ", 0, 1},
-      {105, "--", "--", "--", 0, -2}, {106, " -", " -", "- ", 0, -1},  {107, "Tv", "TV", "TV", 0, 0},
+      {1, " H", " H", "H ", 1, 1},    {2, "He", "HE", "HE", 1, 0},    {6, " C", " C", "C ", 4, 4},
+      {11, "Na", "NA", "NA", 0, 1},   {19, " K", " K", "K ", 0, 1},   {20, "Ca", "CA", "CA", 4, 2},
+      {24, "Cr", "CR", "CR", 9, 6},   {29, "Cu", "CU", "CU", 9, 11},  {37, "Rb", "RB", "RB", 4, 1},
+      {55, "Cs", "CS", "CS", 2, 1},   {57, "La", "LA", "LA", 8, 3},   {70, "Yb", "YB", "YB", 8, 16},
+      {71, "Lu", "LU", "LU", 9, 3},   {74, " W", " W", "W ", 9, 6},   {86, "Rn", "RN", "RN", 4, 0},
+      {92, " U", " U", "U ", 0, 0},   {99, "XX", "XX", "XX", 0, 0},   {100, "Fm", "FM", "FM", 0, 0},
+      {102, "Cb", "CB", "CB", 1, 1},  {103, "++", "++", "++", 0, 2},  {104, " +", " +", "+ ", 0, 1},
+      {105, "--", "--", "--", 0, -2}, {106, " -", " -", "- ", 0, -1}, {107, "Tv", "TV", "TV", 0, 0},
   };
   ASSERT_EQ(elementRows().size(), 107u);
   for (const auto& c : cases) {
@@ -452,14 +472,14 @@ TEST(ElementTable, SymbolsOrbitalsAndChargesFollowTheCodes) {
 }
 
 TEST(ElementTable, MassesAndHeatsOfFormation) {
-  const std::map<int, double> masses = {{1, 1.0079}, {6, 12.011}, {7, 14.0067}, {8, 15.9994}, {17, 35.453},
-                                        {102, 1.0079}};
+  const std::map<int, double> masses = {{1, 1.0079},  {6, 12.011},  {7, 14.0067},
+                                        {8, 15.9994}, {17, 35.453}, {102, 1.0079}};
   for (const auto& [code, m] : masses) EXPECT_EQ(elementRows()[code - 1].mass, m) << code;
   for (const auto& e : elementRows()) {
     const bool hasMass = e.code <= 56 || (e.code >= 72 && e.code <= 83) || e.code == 102;
     EXPECT_EQ(e.mass > 0.0, hasMass) << e.code;
   }
-  const std::map<int, double> heats = {{1, 52.102}, {6, 170.89}, {7, 113.0}, {8, 59.559},
+  const std::map<int, double> heats = {{1, 52.102}, {6, 170.89}, {7, 113.0},  {8, 59.559},
                                        {9, 18.89},  {16, 66.4},  {17, 28.99}, {102, 207.0}};
   for (const auto& [code, h] : heats) EXPECT_EQ(elementRows()[code - 1].heat, h) << code;
   int withHeat = 0;
@@ -475,11 +495,11 @@ TEST(ElementTable, StartingContentOfTheWorkingTables) {
     int code;
     double s, p;
   };
-  const std::vector<Valence> cases = {{1, -13.605, 0.0},    {5, -15.16, -8.52},  {6, -21.34, -11.54},
-                                      {7, -27.51, -14.34},  {8, -35.3, -17.91},  {9, -43.7, -20.89},
-                                      {14, -17.82, -8.51},  {15, -21.1, -10.29}, {16, -23.84, -12.41},
-                                      {17, -25.26, -15.09}, {11, 10.0, 0.0},     {19, 10.0, 0.0},
-                                      {103, 10.0, 0.0},     {106, 10.0, 0.0},    {2, 0.0, 0.0}, {10, 0.0, 0.0}};
+  const std::vector<Valence> cases = {
+      {1, -13.605, 0.0},    {5, -15.16, -8.52},   {6, -21.34, -11.54}, {7, -27.51, -14.34},
+      {8, -35.3, -17.91},   {9, -43.7, -20.89},   {14, -17.82, -8.51}, {15, -21.1, -10.29},
+      {16, -23.84, -12.41}, {17, -25.26, -15.09}, {11, 10.0, 0.0},     {19, 10.0, 0.0},
+      {103, 10.0, 0.0},     {106, 10.0, 0.0},     {2, 0.0, 0.0},       {10, 0.0, 0.0}};
   for (const auto& c : cases) {
     EXPECT_EQ(rows[c.code - 1].VALENS, c.s) << c.code;
     EXPECT_EQ(rows[c.code - 1].VALENP, c.p) << c.code;
@@ -496,8 +516,8 @@ TEST(References, EveryMethodHasATextForExactlyItsElements) {
       {1, {1, 3, 4, 5, 6, 7, 8, 9, 11, 13, 14, 15, 16, 17, 19, 24, 30, 32, 35, 50, 53, 80, 82, 90, 91, 102}},
       {2, {1, 5, 6, 7, 8, 9, 14, 15, 16, 17}},
       {3, {1, 3, 4, 5, 6, 7, 8, 9, 11, 13, 14, 15, 16, 17, 19, 30, 32, 35, 53, 80, 90, 91, 102}},
-      {4, {1, 4, 6, 7, 8, 9, 11, 12, 13, 14, 15, 16, 17, 19, 30, 31, 32, 33, 34, 35, 48, 49, 50, 51, 52, 53, 80,
-           81, 82, 83, 102}},
+      {4, {1,  4,  6,  7,  8,  9,  11, 12, 13, 14, 15, 16, 17, 19, 30, 31,
+           32, 33, 34, 35, 48, 49, 50, 51, 52, 53, 80, 81, 82, 83, 102}},
   };
   std::map<int, std::set<int>> got;
   for (const auto& r : referenceRows()) {
@@ -506,7 +526,8 @@ TEST(References, EveryMethodHasATextForExactlyItsElements) {
     EXPECT_EQ(text.size(), 80u);
     EXPECT_EQ(text[0], ' ');
     // The text names the element as printed, without its leading blank.
-    const std::string sym = trimRight(std::string(elementSymbol(r.code)).substr(elementSymbol(r.code)[0] == ' '));
+    const std::string sym =
+        trimRight(std::string(elementSymbol(r.code)).substr(elementSymbol(r.code)[0] == ' '));
     if (r.code != 90 && r.code != 91) {
       EXPECT_EQ(text.substr(1, sym.size() + 1), sym + ":") << text;
     }
@@ -545,7 +566,6 @@ TEST(References, SparkleAndCappedBondTextsAreExact) {
     EXPECT_TRUE(found) << c.table << " " << c.code;
   }
 }
-
 
 // ---- The loader ---------------------------------------------------------------------------------
 
