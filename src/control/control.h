@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "shared/array.h"
+
 namespace quelt {
 
 // The main routine: copies the data file, opens the listing and runs the jobs; returns 0.
@@ -47,8 +49,28 @@ void WRTKEY(const std::string& keys);
 // Word striking: true when key occurs in text; every occurrence, its word and "=value" blanked.
 bool MYWORD(std::string& text, const std::string& key);
 
-// Reads one job from unit 5.
+// Reads one job from unit 5: keyword and title lines, geometry, symmetry relations, path points
+// and variables; prints the job header and the input geometry; stops the run on faulty input.
 void READMO();
+// Geometry routines the job reader calls.
+// Reads a geometry (one atom per line, to a blank line) from a unit: element codes, values in
+// angstrom and degrees, flags, reference atoms; count -1 reports a Gaussian-style Z-matrix;
+// kind 1 internal, 0 Cartesian (converted to internal coordinates).
+void GETGEO(int unit, Array1<int>& labels, Array2<double>& geometry, Array2<int>& flags, Array1<int>& na,
+            Array1<int>& nb, Array1<int>& nc, const Array1<double>& masses, int& count, int& kind);
+// Reads a Gaussian-style Z-matrix and its blocks of named values from unit 5, making the
+// variables and the symmetry relations of the names; kind is always 1.
+void GETGEG(int unit, Array1<int>& labels, Array2<double>& geometry, Array2<int>& flags, Array1<int>& na,
+            Array1<int>& nb, Array1<int>& nc, const Array1<double>& masses, int& count, int& kind);
+// Cartesian coordinates (angstrom) of the real atoms from the geometry; applies the bar constraint,
+// finds the translation vectors and reports the kind of system once per job.
+void GMETRY(Array2<double>& geometry, Array2<double>& coordinates);
+// Reads the symmetry lines of the job from unit 5 into SYMDEP and prints them.
+void GETSYM();
+// Applies every symmetry relation of SYMDEP to GEO, in the order of the list.
+void SYMTRY();
+// The geometry table (mode 1) or geometry lines in data-file layout on unit |mode|.
+void GEOUT(int mode);
 
 // Puts the initial data (element table, parameter sets, references) into the shared areas.
 void loadInitialData();
