@@ -32,10 +32,9 @@ void foldAngles(double& a, double& d) {
   d = d - 360.0 * std::trunc(d / 360.0 + s - 1.0e-9);
 }
 
-// The net charge of real atom k for the eleventh field, which the geometry reader ignores. The
-// charges come from the results report; until their area is part of the shared storage every
-// line shows 0, as it does before the first report of a run.
-double netCharge(int) { return 0.0; }
+// The net charge of real atom k for the eleventh field, which the geometry reader ignores: the
+// charges of the latest results report (0 before the first report of a run).
+double netCharge(int k) { return MULLW(k); }
 
 }  // namespace
 

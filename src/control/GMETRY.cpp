@@ -29,8 +29,8 @@ void GMETRY(Array2<double>& geometry, Array2<double>& coordinates) {
   static int myCalcno = -1;
   const int natall = zm.NATALL;
 
-  // The bar of the two-geometry search (applyBarConstraint) joins here, ahead of the placement,
-  // once its area is part of the shared storage; until then no bar is ever set.
+  // The bar of the two-geometry search pulls the geometry towards the other structure first.
+  applyBarConstraint(geometry, natall, REACTW.BARLEN, REACTW.REFGEO, REACTW.WORK);
 
   if (zm.NA(1) == 99) {
     for (int i = 1; i <= natall; ++i)
