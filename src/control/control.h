@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "shared/array.h"
+
 namespace quelt {
 
 // The main routine: copies the data file, opens the listing and runs the jobs; returns 0.
@@ -44,5 +46,21 @@ void WRTTXT(int unit);
 
 // Reads one job from unit 5.
 void READMO();
+
+// Geometry input.
+// Reads a geometry (one atom per line, to a blank line) from a unit: element codes, values in
+// angstrom and degrees, flags, reference atoms; count -1 reports a Gaussian-style Z-matrix;
+// kind 1 internal, 0 Cartesian (converted to internal coordinates).
+void GETGEO(int unit, Array1<int>& labels, Array2<double>& geometry, Array2<int>& flags, Array1<int>& na,
+            Array1<int>& nb, Array1<int>& nc, const Array1<double>& masses, int& count, int& kind);
+// Reads a Gaussian-style Z-matrix and its blocks of named values from unit 5, making the
+// variables and the symmetry relations of the names; kind is always 1.
+void GETGEG(int unit, Array1<int>& labels, Array2<double>& geometry, Array2<int>& flags, Array1<int>& na,
+            Array1<int>& nb, Array1<int>& nc, const Array1<double>& masses, int& count, int& kind);
+// Takes a label in parentheses out of an atom line (the two sides joined) into an 8-column text;
+// false when the label has no closing parenthesis.
+bool takeAtomLabel(std::string& line, std::string& label);
+// The truncated integer value of a number read as a code, flag or atom, held to the int range.
+int truncatedNumber(double value);
 
 }  // namespace quelt
