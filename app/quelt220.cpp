@@ -7,6 +7,7 @@
 int main() {
   return quelt::runProgram([] {
     quelt::initialiseStorage(quelt::kSize220);
+    quelt::loadInitialData();
     return quelt::QUELT();
   });
 }

@@ -7,6 +7,7 @@
 int main() {
   return quelt::runProgram([] {
     quelt::initialiseStorage(quelt::kSize320);
+    quelt::loadInitialData();
     return quelt::QUELT();
   });
 }

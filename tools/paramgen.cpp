@@ -65,7 +65,8 @@ Table readTable(const std::string& folder, const std::string& name, const std::s
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty()) continue;
     Row r = splitTabs(line);
-    if (r.size() != columns) fail(name, n, "has " + std::to_string(r.size()) + " columns, not " + std::to_string(columns));
+    if (r.size() != columns)
+      fail(name, n, "has " + std::to_string(r.size()) + " columns, not " + std::to_string(columns));
     t.rows.push_back(r);
     t.lines.push_back(n);
   }
@@ -102,7 +103,8 @@ std::string cString(const std::string& s) {
 }
 
 const char* kMethodHeader =
-    "code\tsymbol\tUSS\tUPP\tUDD\tZS\tZP\tZD\tBETAS\tBETAP\tBETAD\tALP\tEISOL\tDD\tQQ\tAM\tAD\tAQ\tGSS\tGSP\tGPP\t"
+    "code\tsymbol\tUSS\tUPP\tUDD\tZS\tZP\tZD\tBETAS\tBETAP\tBETAD\tALP\tEISOL\tDD\tQQ\tAM\tAD\tAQ\tGSS\tGSP\t"
+    "GPP\t"
     "GP2\tHSP\tPOL";
 
 void methodSet(std::ostream& out, const std::string& folder, const std::string& file, const std::string& fn) {
@@ -154,22 +156,24 @@ int main(int argc, char** argv) {
 
   // The element table, all 107 codes in order.
   {
-    Table t = readTable(folder, "elements.tsv",
-                        "code\tsymbol\torbitals\tcore_charge\tmass\theat_of_formation\tVALENS\tVALENP\tGSD\tGPD\tGDD");
+    Table t = readTable(
+        folder, "elements.tsv",
+        "code\tsymbol\torbitals\tcore_charge\tmass\theat_of_formation\tVALENS\tVALENP\tGSD\tGPD\tGDD");
     if (t.rows.size() != 107) fail("elements.tsv", 0, "must have 107 rows");
     out << "const ElementRow kElementRows[] = {\n";
     std::ostringstream start;
     start << "const CurtwoStartRow kCurtwoStartRows[] = {\n";
     for (std::size_t i = 0; i < t.rows.size(); ++i) {
       int code = integer(t, i, 0, 1, 107);
-      if (code != static_cast<int>(i) + 1) fail("elements.tsv", t.lines[i], "codes must run 1 to 107 in order");
+      if (code != static_cast<int>(i) + 1)
+        fail("elements.tsv", t.lines[i], "codes must run 1 to 107 in order");
       const std::string& sym = t.rows[i][1];
       if (sym.size() != 4 || sym.front() != '"' || sym.back() != '"')
         fail("elements.tsv", t.lines[i], "symbol must be two characters in double quotes");
-      out << "    {" << code << ", " << sym << ", " << integer(t, i, 2, 0, 9) << ", " << number(t, i, 3) << ", "
-          << number(t, i, 4) << ", " << number(t, i, 5) << "},\n";
-      start << "    {" << code << ", " << number(t, i, 6) << ", " << number(t, i, 7) << ", " << number(t, i, 8)
-            << ", " << number(t, i, 9) << ", " << number(t, i, 10) << "},\n";
+      out << "    {" << code << ", " << sym << ", " << integer(t, i, 2, 0, 9) << ", " << number(t, i, 3)
+          << ", " << number(t, i, 4) << ", " << number(t, i, 5) << "},\n";
+      start << "    {" << code << ", " << number(t, i, 6) << ", " << number(t, i, 7) << ", "
+            << number(t, i, 8) << ", " << number(t, i, 9) << ", " << number(t, i, 10) << "},\n";
     }
     out << "};\n" << start.str() << "};\n";
     out << "}  // namespace\n"
@@ -186,7 +190,8 @@ int main(int argc, char** argv) {
 
   // AM1 boron partner classes: class 1 is every element not named by another class.
   {
-    Table t = readTable(folder, "am1-boron-pairs.tsv", "class\tpartner_codes\tterm\tmultiplier\texponent\tcentre");
+    Table t =
+        readTable(folder, "am1-boron-pairs.tsv", "class\tpartner_codes\tterm\tmultiplier\texponent\tcentre");
     if (t.rows.size() != 12) fail("am1-boron-pairs.tsv", 0, "must have 4 classes x 3 terms");
     out << "const BoronPartnerClass kBoronClasses[] = {\n";
     for (std::size_t c = 0; c < 4; ++c) {
@@ -195,7 +200,8 @@ int main(int argc, char** argv) {
       std::string mult, expo, cent;
       for (std::size_t k = 0; k < 3; ++k) {
         std::size_t i = 3 * c + k;
-        if (integer(t, i, 0, 1, 4) != static_cast<int>(c) + 1 || integer(t, i, 2, 1, 3) != static_cast<int>(k) + 1)
+        if (integer(t, i, 0, 1, 4) != static_cast<int>(c) + 1 ||
+            integer(t, i, 2, 1, 3) != static_cast<int>(k) + 1)
           fail("am1-boron-pairs.tsv", t.lines[i], "rows must run class 1-4, term 1-3 in order");
         mult += (k ? ", " : "") + number(t, i, 3);
         expo += (k ? ", " : "") + number(t, i, 4);
@@ -211,8 +217,8 @@ int main(int argc, char** argv) {
         }
         if (count > 4) fail("am1-boron-pairs.tsv", t.lines[3 * c], "more than 4 partner codes");
       }
-      out << "    {" << static_cast<int>(c) + 1 << ", {" << partners << "}, " << count << ", {" << mult << "}, {"
-          << expo << "}, {" << cent << "}},\n";
+      out << "    {" << static_cast<int>(c) + 1 << ", {" << partners << "}, " << count << ", {" << mult
+          << "}, {" << expo << "}, {" << cent << "}},\n";
     }
     out << "};\n}  // namespace\n"
            "std::span<const BoronPartnerClass> am1BoronPartnerClasses() { return kBoronClasses; }\n"
@@ -247,7 +253,8 @@ int main(int argc, char** argv) {
       int p = integer(t, r, 4, 1, 153);
       if (p != i * (i - 1) / 2 + j) fail("mindo3-pairs.tsv", t.lines[r], "position is not i(i-1)/2 + j");
       if (!seen.insert(p).second) fail("mindo3-pairs.tsv", t.lines[r], "pair given twice");
-      out << "    {" << i << ", " << j << ", " << p << ", " << number(t, r, 5) << ", " << number(t, r, 6) << "},\n";
+      out << "    {" << i << ", " << j << ", " << p << ", " << number(t, r, 5) << ", " << number(t, r, 6)
+          << "},\n";
     }
     out << "};\n}  // namespace\n"
            "std::span<const Mindo3PairRow> mindo3PairRows() { return kMindo3Pairs; }\n"

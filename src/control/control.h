@@ -42,7 +42,17 @@ void GETTXT();
 // Writes the keyword lines in use and the title lines that are not "NULL" to a unit.
 void WRTTXT(int unit);
 
+// Keyword check: echoes the job's keywords, refuses conflicts and unknown words, sets TIMELIM.
+void WRTKEY(const std::string& keys);
+// Word striking: true when key occurs in text; every occurrence, its word and "=value" blanked.
+bool MYWORD(std::string& text, const std::string& key);
+
 // Reads one job from unit 5.
 void READMO();
+
+// Puts the initial data (element table, parameter sets, references) into the shared areas.
+void loadInitialData();
+// Prints the parameter references for the elements of the molecule; stops when one is missing.
+void REFER();
 
 }  // namespace quelt

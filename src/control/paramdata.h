@@ -12,15 +12,28 @@ namespace quelt {
 // Members of a method set, in their stored order; member k is MethodSetRow::member[k - 1].
 inline constexpr int kMethodMembers = 22;
 enum MethodMember : int {
-  kUSS = 1, kUPP, kUDD,          // one-centre one-electron energies, eV
-  kZS, kZP, kZD,                 // Slater exponents, bohr^-1
-  kBETAS, kBETAP, kBETAD,        // resonance integrals, eV
-  kALP,                          // core-core exponent, angstrom^-1
-  kEISOL,                        // isolated-atom electronic energy, eV
-  kDD, kQQ,                      // multipole charge separations, bohr
-  kAM, kAD, kAQ,                 // multipole additive terms, bohr^-1
-  kGSS, kGSP, kGPP, kGP2, kHSP,  // one-centre two-electron integrals, eV
-  kPOL                           // additive atomic polarisability, angstrom^3
+  kUSS = 1,  // one-centre one-electron energies, eV: s
+  kUPP,      //   p
+  kUDD,      //   d
+  kZS,       // Slater exponents, bohr^-1: s
+  kZP,       //   p
+  kZD,       //   d
+  kBETAS,    // resonance integrals, eV: s
+  kBETAP,    //   p
+  kBETAD,    //   d
+  kALP,      // core-core exponent, angstrom^-1
+  kEISOL,    // isolated-atom electronic energy, eV
+  kDD,       // dipole charge separation, bohr
+  kQQ,       // quadrupole charge separation, bohr
+  kAM,       // monopole additive term, bohr^-1
+  kAD,       // dipole additive term, bohr^-1
+  kAQ,       // quadrupole additive term, bohr^-1
+  kGSS,      // one-centre two-electron integrals, eV: ss
+  kGSP,      //   sp
+  kGPP,      //   pp
+  kGP2,      //   pp'
+  kHSP,      //   sp exchange
+  kPOL       // additive atomic polarisability, angstrom^3
 };
 
 struct MethodSetRow {
@@ -83,12 +96,12 @@ std::span<const ReferenceRow> referenceRows();
 // AM1 boron: for a pair with boron, boron's first three Gaussian terms are those of the class of
 // the partner element. Class 1 holds for every partner not named by classes 2-4 (boron included).
 struct BoronPartnerClass {
-  int cls;              // 1..4
-  int partners[4];      // partner element codes of this class (none for class 1)
+  int cls;          // 1..4
+  int partners[4];  // partner element codes of this class (none for class 1)
   int partnerCount;
-  double multiplier[3]; // terms 1..3: eV x angstrom
-  double exponent[3];   // angstrom^-2
-  double centre[3];     // angstrom
+  double multiplier[3];  // terms 1..3: eV x angstrom
+  double exponent[3];    // angstrom^-2
+  double centre[3];      // angstrom
 };
 std::span<const BoronPartnerClass> am1BoronPartnerClasses();  // classes 1..4 in order
 // The class whose terms boron takes in a pair with the element of this code.

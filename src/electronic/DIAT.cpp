@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "electronic/electronic.h"
+#include "shared/storage.h"
+#include "shared/text.h"
 
 namespace quelt {
 
@@ -70,6 +72,25 @@ void slaterOverlapMatrix(int elemA, const double zetaA[3], int elemB, const doub
       }
       DI(k, l) = sum;
     }
+}
+
+void DIAT(int ni, int nj, const double xi[3], const double xj[3], Block9& DI) {
+  static int myCalcno = -1;
+  static bool analyt = false;
+  if (newJob(myCalcno)) {
+    analyt = hasKey(KEYLINE, "ANALYT");
+  }
+  if (!analyt) {
+    const auto& z = ZETAS;
+    const double za[3] = {z.ZS(ni), z.ZP(ni), z.ZD(ni)}, zb[3] = {z.ZS(nj), z.ZP(nj), z.ZD(nj)};
+    slaterOverlapMatrix(ni, za, nj, zb, xi, xj, DI);
+    return;
+  }
+  DI.zero();
+  double C[75], R;
+  COE(xi[0], xi[1], xi[2], xj[0], xj[1], xj[2], principalQuantumNumber(ni), principalQuantumNumber(nj), C, R);
+  if (principalQuantumNumber(ni) == 0 || principalQuantumNumber(nj) == 0 || R < 0.0010000000474974513 || R >= 10.0) return;
+  GOVER(ni, nj, xi, xj, R, DI);
 }
 
 }  // namespace quelt

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "electronic/electronic.h"
-#include "electronic/ovints.h"
+#include "electronic/workareas.h"
 
 namespace quelt {
 

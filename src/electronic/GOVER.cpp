@@ -4,8 +4,12 @@
 #include <cmath>
 
 #include "electronic/electronic.h"
+#include "electronic/workareas.h"
+#include "shared/storage.h"
 
 namespace quelt {
+
+GaussxArea GAUSSX;
 
 void gaussianOverlapMatrix(const GaussianShells& A, const GaussianShells& B, const double xyzA[3],
                            const double xyzB[3], double& R, Block9& DI) {
@@ -46,6 +50,23 @@ void gaussianOverlapMatrix(const GaussianShells& A, const GaussianShells& B, con
         }
       DI(i, j) = sum;
     }
+}
+
+void GOVER(int ni, int nj, const double xi[3], const double xj[3], double& R, Block9& DI) {
+  const auto& g = GAUSSX;
+  auto shells = [&](int e) {
+    GaussianShells s{};
+    const int t = METHPEP.ELTYPIX(e);
+    for (int k = 1; k <= 6; ++k) {
+      s.cs[k - 1] = g.COEF(4 * t - 3, k);
+      s.as[k - 1] = g.EXPN(4 * t - 3, k);
+      s.cp[k - 1] = g.COEF(4 * t - 2, k);
+      s.ap[k - 1] = g.EXPN(4 * t - 2, k);
+    }
+    s.hasP = s.cp[0] != 0.0;
+    return s;
+  };
+  gaussianOverlapMatrix(shells(ni), shells(nj), xi, xj, R, DI);
 }
 
 }  // namespace quelt

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "electronic/electronic.h"
+#include "shared/storage.h"
 
 namespace quelt {
 
@@ -167,6 +168,15 @@ void reppMultipole(const MultipoleAtom& A, const MultipoleAtom& B, double R, dou
     core(3, 2) = A.Z * ri(11);
     core(4, 2) = A.Z * ri(12);
   }
+}
+
+void REPP(int ni, int nj, double rij, double RI[22], double CORE[8]) {
+  const auto& mp = MPOLPAR;
+  const auto& el = ELEMTAB;
+  // An atom with at most two orbitals has only the monopole distribution.
+  const MultipoleAtom A{el.ELNORB(ni) > 2, mp.MPDD(ni), mp.MPQQ(ni), mp.MPAM(ni), mp.MPAD(ni), mp.MPAQ(ni), el.ELCORE(ni)};
+  const MultipoleAtom B{el.ELNORB(nj) > 2, mp.MPDD(nj), mp.MPQQ(nj), mp.MPAM(nj), mp.MPAD(nj), mp.MPAQ(nj), el.ELCORE(nj)};
+  reppMultipole(A, B, rij, RI, CORE);
 }
 
 }  // namespace quelt

@@ -9,6 +9,10 @@
 #include <initializer_list>
 
 #include "electronic/electronic.h"
+#include "control/paramdata.h"
+#include "shared/storage.h"
+#include "shared/text.h"
+#include "shared/units.h"
 
 namespace quelt {
 
@@ -145,16 +149,11 @@ double coreCoreNDDO(int method, const CoreAtom& A, const CoreAtom& B, double R, 
 }
 
 void boronPartnerTerms(int partner, double K[3], double L[3], double M[3]) {
-  static const double table[4][3][3] = {
-      {{0.182613, 6.0, 0.727592}, {0.118587, 6.0, 1.466639}, {-0.07328, 5.0, 1.570975}},
-      {{0.412253, 10.0, 0.832586}, {-0.149917, 6.0, 1.18622}, {0.0, 0.0, 0.0}},
-      {{0.261751, 8.0, 1.063995}, {0.050275, 5.0, 1.936492}, {0.0, 0.0, 0.0}},
-      {{0.359244, 9.0, 0.819351}, {0.074729, 9.0, 1.574414}, {0.0, 0.0, 0.0}}};
-  const int cls = partner == 1 ? 1 : partner == 6 ? 2 : (partner == 9 || partner == 17 || partner == 35 || partner == 53) ? 3 : 0;
+  const BoronPartnerClass& c = am1BoronPartner(partner);
   for (int k = 0; k < 3; ++k) {
-    K[k] = table[cls][k][0];
-    L[k] = table[cls][k][1];
-    M[k] = table[cls][k][2];
+    K[k] = c.multiplier[k];
+    L[k] = c.exponent[k];
+    M[k] = c.centre[k];
   }
 }
 
@@ -177,6 +176,99 @@ double coreCoreMINDO3(const CoreAtom& A, const CoreAtom& B, double pairAlpha, do
   if (R < 1.0 && (!A.hasOrbitals || !B.hasOrbitals)) return 0.0;
   const double zz = A.Z * B.Z;
   return zz * gamma + std::fabs(zz * (14.399 / R - gamma) * f);
+}
+
+namespace {
+
+CoreAtom coreAtom(int e) {
+  const auto& cc = CORECORE;
+  CoreAtom a{};
+  a.code = e;
+  a.Z = ELEMTAB.ELCORE(e);
+  a.hasOrbitals = ELEMTAB.ELNORB(e) > 0;
+  a.ALP = cc.ALP(e);
+  for (int k = 1; k <= 10; ++k) {
+    a.K[k - 1] = cc.GAUSS1(e, k);
+    a.L[k - 1] = cc.GAUSS2(e, k);
+    a.M[k - 1] = cc.GAUSS3(e, k);
+  }
+  return a;
+}
+
+// Block size of a pair in the integral list.
+int blockSize(int method, int orbA, int orbB) {
+  if (method == 4) return 1;
+  if (orbA == 0 || orbB == 0) return 0;
+  return (orbA > 1 ? 10 : 1) * (orbB > 1 ? 10 : 1);
+}
+
+}  // namespace
+
+void ROTATE(int ni, int nj, const double xi[3], const double xj[3], double* W, int& kr, double E1B[10], double E2A[10],
+            double& ENUC, double cutoff) {
+  static int myCalcno = -1;
+  static bool analyt = false;
+  if (newJob(myCalcno)) {
+    analyt = hasKey(KEYLINE, "ANALYT");
+    if (analyt) {
+      OPEN(2, "", FileStatus::Scratch, FileForm::Unformatted);
+      REWIND(2);
+    }
+  }
+  const int method = METHPEP.METHIDX;
+  const int orbA = ELEMTAB.ELNORB(ni), orbB = ELEMTAB.ELNORB(nj);
+  for (int k = 0; k < 10; ++k) E1B[k] = E2A[k] = 0.0;
+  ENUC = 0.0;
+  const double d[3] = {xi[0] - xj[0], xi[1] - xj[1], xi[2] - xj[2]};
+  const double r2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+  if (r2 < 0.00002) {
+    // Coincident atoms contribute nothing, but the pair keeps its place in the list: the Fock
+    // build reads one block per pair, so a missing block would shift every later pair.
+    const int n = blockSize(method, orbA, orbB);
+    for (int k = 0; k < n; ++k) W[k] = 0.0;
+    kr += n;
+    return;
+  }
+  const CoreAtom A = coreAtom(ni), B = coreAtom(nj);
+  if (method == 4) {
+    const double R = std::sqrt(r2);
+    const double gamma = mindo3Gamma(MIN3SET.M3GSS(ni), MIN3SET.M3GSS(nj), R);
+    W[0] = gamma;
+    kr += 1;
+    for (int k : {1, 3, 6, 10}) {
+      E1B[k - 1] = -B.Z * gamma;
+      E2A[k - 1] = -A.Z * gamma;
+    }
+    const int hi = std::max(ni, nj), lo = std::min(ni, nj);
+    const int p = hi * (hi - 1) / 2 + lo;
+    ENUC = coreCoreMINDO3(A, B, p <= 153 ? MIN3SET.M3ALPHA(p) : 0.0, R, gamma);
+    return;
+  }
+  const double R = std::sqrt(r2);
+  const double rc = std::min(R, cutoff);
+  double RI[22] = {}, CORE[8] = {};
+  REPP(ni, nj, rc, RI, CORE);
+  if (analyt) RecordWriter().put(RI, 22).writeTo(2);
+  double X[3], Y[3], Z[3];
+  pairFrame(d, R, X, Y, Z);
+  if (orbA > 0 && orbB > 0) {
+    const bool manyA = orbA > 1, manyB = orbB > 1;
+    const int n = molecularBlock(RI, manyA, manyB, X, Y, Z, W);
+    kr += n;
+    for (int ij = 1; ij <= (manyA ? 10 : 1); ++ij) E1B[ij - 1] = -B.Z * W[manyB ? 10 * (ij - 1) : ij - 1];
+    for (int kl = 1; kl <= (manyB ? 10 : 1); ++kl) E2A[kl - 1] = -A.Z * W[kl - 1];
+  }
+  if (method == 2 && (ni == 5 || nj == 5)) {
+    // Boron's first three Gaussian terms depend on its partner; they stay in the tables.
+    double K[3], L[3], M[3];
+    boronPartnerTerms(ni == 5 ? nj : ni, K, L, M);
+    for (int k = 1; k <= 3; ++k) {
+      CORECORE.GAUSS1(5, k) = K[k - 1];
+      CORECORE.GAUSS2(5, k) = L[k - 1];
+      CORECORE.GAUSS3(5, k) = M[k - 1];
+    }
+  }
+  ENUC = coreCoreNDDO(method, method == 2 && ni == 5 ? coreAtom(5) : A, method == 2 && nj == 5 ? coreAtom(5) : B, rc, RI[0]);
 }
 
 }  // namespace quelt

@@ -10,6 +10,7 @@
 // value, real results by reference. An output array never overlaps an input array unless its
 // comment says it may.
 #pragma once
+#include "shared/array.h"
 
 namespace quelt {
 
@@ -33,6 +34,8 @@ constexpr int coeIndex(int block, int row, int col) { return (block - 1) + 3 * (
 // Principal quantum number of an element's valence shell for the overlaps (0: no overlaps).
 int principalQuantumNumber(int element);
 
+// Overlap matrix of two atoms' valence orbitals in the molecular axes (coordinates in angstrom).
+void DIAT(int elemA, int elemB, const double xyzA[3], const double xyzB[3], Block9& DI);
 // The Slater route of DIAT from explicit exponents (zeta[0..2] = s, p, d, bohr^-1).
 void slaterOverlapMatrix(int elemA, const double zetaA[3], int elemB, const double zetaB[3], const double xyzA[3],
                          const double xyzB[3], Block9& DI);
@@ -53,7 +56,10 @@ void BFN(double x, double B[13]);
 double ellipsoidalOverlap(int nA, int nB, int la, int lb, int m, double zetaA, double zetaB, double R,
                           const double* A, const double* B);
 
-// Gaussian (STO-6G) overlaps of two atoms' s and p functions in the molecular axes from explicit
+// Gaussian (STO-6G) overlaps of two atoms' s and p functions in the molecular axes (from GAUSSX);
+// R is overwritten with R^2 in bohr^2.
+void GOVER(int elemA, int elemB, const double xyzA[3], const double xyzB[3], double& R, Block9& DI);
+// The same from explicit
 // contractions: for each atom c/a of its s function and, when hasP, of its p functions (6
 // primitives each, exponents in bohr^-2); R is overwritten with R^2 in bohr^2.
 struct GaussianShells {
@@ -76,6 +82,27 @@ struct MultipoleAtom {
 // The 22 local integrals RI[k-1] (eV) and core terms CORE (4 x 2 column-major) of REPP from
 // explicit parameters; R in angstrom. Entries that do not exist for the pair are left alone.
 void reppMultipole(const MultipoleAtom& A, const MultipoleAtom& B, double R, double RI[22], double CORE[8]);
+
+// REPP from the element parameters of the current method: RI[k-1] and CORE (4 x 2 column-major).
+void REPP(int elemA, int elemB, double R, double RI[22], double CORE[8]);
+
+// The block of pair (A, B) written at W[0..] with the fill counter kr advanced by its size, the
+// attraction vectors VATTA (A's electrons in B's core field) and VATTB, the core-core energy (eV);
+// distances beyond cutoff (angstrom) are evaluated at cutoff along the true direction.
+void ROTATE(int elemA, int elemB, const double xyzA[3], const double xyzB[3], double* W, int& kr,
+            double VATTA[10], double VATTB[10], double& ENUC, double cutoff);
+// ROTATE over the images of B in the neighbouring cells: Coulomb-type block WJ summed over images,
+// exchange-type block WK of the nearest image, attraction and core-core energy summed.
+void SOLROT(int elemA, int elemB, const double xyzA[3], const double xyzB[3], double* WJ, double* WK, int& kr,
+            double VATTA[10], double VATTB[10], double& ENUC, double cutoff);
+// Sets SOLIDS.CELLRNG to -1..+1 for each translation vector in use, 0..0 beyond.
+void setCellRange();
+// Resonance block of atoms i and j (row orbital of i, column orbital of j).
+void H1ELEC(int elemI, int elemJ, const double xyzI[3], const double xyzJ[3], Block9& block);
+// One-electron matrix H (packed), integral list W (molecule) or WJ/WK (periodic) and the
+// core-core energy for the coordinates COORD (3, NATREAL), angstrom.
+void HCORE(const Array2<double>& COORD, Array1<double>& H, Array1<double>& W, Array1<double>& WJ,
+           Array1<double>& WK, double& ENUC);
 
 // Pair frame of ROTATE: X the unit vector of d (A minus B), Y and Z perpendicular to it.
 void pairFrame(const double d[3], double R, double X[3], double Y[3], double Z[3]);

@@ -11,12 +11,12 @@
 namespace quelt {
 
 struct ElementRow {
-  int code;            // element code, 1..107
-  char symbol[3];      // printed form, a one-letter symbol after a blank (" H", "He", " +", "Tv")
-  int orbitals;        // atomic orbitals: 0, 1, 2, 4, 8 or 9
-  double coreCharge;   // electrons contributed by the core
-  double mass;         // atomic mass units; 0.0 where the element has none
-  double heat;         // heat of formation of the gaseous atom, kcal/mol; 0.0 where none
+  int code;           // element code, 1..107
+  char symbol[3];     // printed form, a one-letter symbol after a blank (" H", "He", " +", "Tv")
+  int orbitals;       // atomic orbitals: 0, 1, 2, 4, 8 or 9
+  double coreCharge;  // electrons contributed by the core
+  double mass;        // atomic mass units; 0.0 where the element has none
+  double heat;        // heat of formation of the gaseous atom, kcal/mol; 0.0 where none
 };
 
 // The 107 rows in code order (generated from data/parameters/elements.tsv).

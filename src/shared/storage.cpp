@@ -63,6 +63,61 @@ FockmArea FOCKM;
 EigvecArea EIGVEC;
 GradvecArea GRADVEC;
 
+// Configuration interaction
+CidimsArea CIDIMS;
+Array4<double> CIINTS{"CIINTS"};
+CienerArea CIENER;
+CimatArea CIMAT;
+MeciwArea MECIW;
+CiwrkArea CIWRK;
+RotmatArea ROTMAT;
+
+// Derivatives
+DerivxArea DERIVX;
+DerivwArea DERIVW;
+DerivsArea DERIVS;
+double LSTEP = 0.0;
+
+// Driver state
+OpthessArea OPTHESS;
+Array2<double> HESS1{"HESS1"};
+Array2<double> HESS2{"HESS2"};
+Array2<double> HESS3{"HESS3"};
+NllsqsArea NLLSQS;
+SrchvArea SRCHV;
+ReactwArea REACTW;
+PathksArea PATHKS;
+PathsvArea PATHSV;
+GridwArea GRIDW;
+DrckeepArea DRCKEEP;
+
+// Work areas
+BlockArea SCFOLD{"SCFOLD"};
+BlockArea SCFOLD1{"SCFOLD1"};
+BlockArea SCFSCR{"SCFSCR"};
+SrcheArea SRCHE;
+SplinwArea SPLINW;
+SwapwArea SWAPW;
+Fock2wArea FOCK2W;
+GausstbArea GAUSSTB;
+RotatwArea ROTATW;
+DcartiArea DCARTI;
+DerconArea DERCON;
+DrvtmpArea DRVTMP;
+RawArea D22WRK{"D22WRK"};
+RawArea DNVWRK{"DNVWRK"};
+RawArea DNVIDX{"DNVIDX"};
+DipchgArea DIPCHG;
+Array1<double> MULLW{"MULLW"};
+RawArea SCRAREA{"SCRAREA"};
+EspgeoArea ESPGEO;
+EspworkArea ESPWORK;
+EspfwArea ESPFW;
+RawArea ESPFS{"ESPFS"};
+RawArea ESPORB{"ESPORB"};
+NaicwArea NAICW;
+EspinitArea ESPINIT;
+
 namespace {
 
 // Gaussian core-core terms per element.
@@ -166,6 +221,124 @@ void sizeElectronic(int O, int P, int V, int W) {
   GRADVEC.GRAD.resize(V);
 }
 
+void sizeConfigurationInteraction() {
+  const int A = kActiveOrbitals, M = kCiMicrostates;
+  CIDIMS = CidimsArea{};
+  CIINTS.resize(A, A, A, A);
+  CIENER.XJ.resize(A, A);
+  CIENER.XK.resize(A, A);
+  CIMAT.CIMATX.resize(M * M);
+  for (Array1<double>* t : {&CIMAT.CIEIG, &CIMAT.CIDIAG, &CIMAT.CIWORK, &CIMAT.CIVEC}) t->resize(M);
+  CIMAT.CIVECS.resize(M, M);
+  MECIW = MeciwArea{};
+  MECIW.NALMIC.resize(M);
+  MECIW.NPART.resize(M);
+  MECIW.IPART.resize(M, kCiPartners);
+  CIWRK.OCCREF.resize(A);
+  ROTMAT.FRAME.resize(3, 3);
+  ROTMAT.MSALPH.resize(A, kCiGenerated);
+  ROTMAT.MSBETA.resize(A, kCiGenerated);
+}
+
+void sizeDerivatives(int N, int V) {
+  DERIVX.CARTXYZ.resize(3, N);
+  DERIVX.GPREV.resize(V);
+  DERIVX.VARVAL.resize(V);
+  DERIVX.CARTDER.resize(3, V);
+  DERIVW.SCFERR.resize(V);
+  DERIVS.AIDCOR.resize(V);
+  LSTEP = 0.0;
+}
+
+void sizeDrivers(int N, int V) {
+  OPTHESS = OpthessArea{};
+  // The eigenvector-following view is the largest: three vectors and a square matrix.
+  OPTHESS.RAW.resize(std::max({3 * V + V * V, V * (V + 1) / 2, 19 * V}));
+  HESS1.resize(V, V);
+  HESS2.resize(V, V);
+  HESS3.resize(V, V);
+  NLLSQS.NLREAL.resize(6);
+  NLLSQS.NLRESID.resize(V);
+  NLLSQS.NLXSAV.resize(V);
+  NLLSQS.NLINT.resize(7);
+  SRCHV.GNEXT1.resize(V);
+  SRCHV.GMIN1.resize(V);
+  REACTW = ReactwArea{};
+  REACTW.REFGEO.resize(3, N);
+  REACTW.WORK.resize(3, N);
+  PATHKS = PathksArea{};
+  PATHKS.PKHEAT.resize(kPathPoints);
+  PATHSV = PathsvArea{};
+  PATHSV.PSVARS.resize(3, V);
+  GRIDW = GridwArea{};
+  GRIDW.GWHEAT.resize(kGridPoints);
+  DRCKEEP = DrckeepArea{};
+  DRCKEEP.DKVARS.resize(2, V);
+}
+
+void sizeBlock(BlockArea& b, long length, int count) {
+  b.length = length;
+  b.RAW.resize(static_cast<int>(length * count));
+}
+
+void sizeWorkAreas(int N, int O, int P, int V) {
+  sizeBlock(SCFOLD, P, 4);
+  sizeBlock(SCFOLD1, 2L * P, 1);
+  sizeBlock(SCFSCR, 2L * P, 3);
+  SRCHE = SrcheArea{};
+  SPLINW = SplinwArea{};
+  for (Array1<double>* t : {&SPLINW.X, &SPLINW.F, &SPLINW.DF}) t->resize(kSplinePoints);
+  SWAPW.SWAPV1.resize(O);
+  SWAPW.SWAPV2.resize(O);
+  FOCK2W = Fock2wArea{};
+  FOCK2W.TRIOFF.resize(O);
+  FOCK2W.TRIOFF1.resize(O);
+  FOCK2W.JINDEX.resize(256);
+  FOCK2W.KINDEX.resize(256);
+  FOCK2W.JLIST.resize(16, 10);
+  GAUSSTB.GTCOEF.resize(60);
+  GAUSSTB.GTEXPN.resize(60);
+  for (Array1<double>* t : {&ROTATW.XAXIS, &ROTATW.YAXIS, &ROTATW.ZAXIS}) t->resize(3);
+  ROTATW.CORE.resize(4, 2);
+  ROTATW.CREXP.resize(kElements);
+  DCARTI.SAVRNG.resize(2, 3);
+  DERCON.RI.resize(22);
+  DRVTMP.DG.resize(22);
+  DRVTMP.DW.resize(100);
+  DRVTMP.DFRAME.resize(3, 3);
+  for (RawArea* r : {&D22WRK, &DNVWRK, &DNVIDX}) r->RAW.resize(O * O);
+  DIPCHG.DIPVEC.resize(3);
+  DIPCHG.CHARGE.resize(N);
+  MULLW.resize(N);
+  SCRAREA.RAW.resize(V * V);
+  ESPGEO = EspgeoArea{};
+  ESPGEO.ESPXYZ.resize(3, N);
+  ESPGEO.ESPZ.resize(N);
+  ESPWORK.PTXYZ.resize(3, kEspPoints);
+  ESPWORK.PTACC.resize(kEspPoints);
+  ESPWORK.PTPOT.resize(kEspPoints);
+  ESPWORK.ATRAD.resize(N);
+  ESPWORK.ATSURF.resize(N);
+  const int F = N + 4;  // ESP atoms and the four constraints of the fit
+  ESPFW.FITA.resize(F, F);
+  ESPFW.FITACP.resize(F * F);
+  ESPFW.FITB.resize(F);
+  ESPFW.FITQ.resize(F);
+  ESPFS.RAW.resize(F);
+  ESPORB.RAW.resize(O);
+  NAICW.IWORK.resize(N);
+  const int G = 6 * O;  // up to six primitives per orbital
+  ESPINIT.PRCOEF.resize(G);
+  ESPINIT.PREXPN.resize(G);
+  ESPINIT.PRXYZ.resize(3, G);
+  ESPINIT.PRTYPE.resize(G);
+  ESPINIT.PRDIR.resize(G);
+  ESPINIT.PRATOM.resize(G);
+  ESPINIT.BOYS.resize(9, 821);
+  ESPINIT.RFACT.resize(8);
+  ESPINIT.DFACT.resize(12);
+}
+
 }  // namespace
 
 void initialiseStorage(const SizeSet& sizes) {
@@ -176,6 +349,10 @@ void initialiseStorage(const SizeSet& sizes) {
   sizeGeometry(N, V);
   sizeMolecule(N, O);
   sizeElectronic(O, P, V, W);
+  sizeConfigurationInteraction();
+  sizeDerivatives(N, V);
+  sizeDrivers(N, V);
+  sizeWorkAreas(N, O, P, V);
 }
 
 }  // namespace quelt

@@ -373,4 +373,413 @@ struct GradvecArea {
 };
 extern GradvecArea GRADVEC;
 
+// ---------------------------------------------------------------------------------------------
+// Configuration interaction
+
+// Capacities of the C.I.: active M.O.s, microstates kept, microstates generated, spin-exchange
+// partners per microstate.
+inline constexpr int kCiMicrostates = 100;
+inline constexpr int kCiGenerated = 400;
+inline constexpr int kCiPartners = 9;
+
+struct CidimsArea {
+  int NACTMO = 0;  // active M.O.s, at most 10
+  int NMICRO = 0;  // microstates kept, at most 100
+  int NCORE = 0;   // M.O.s below the active space
+  int NCLGRP = 0;  // doubly occupied M.O.s (NCLOSED)
+  int NOPGRP = 0;  // open-shell M.O.s (NOPENHI - NCLOSED)
+  int NVIRT = 0;   // virtual M.O.s (NORBTOT - NOPENHI)
+};
+extern CidimsArea CIDIMS;
+
+// (10,10,10,10) (ij|kl) over the active M.O.s, eV, all eight permutations filled; the
+// derivative code overwrites it with derivatives of the same integrals
+extern Array4<double> CIINTS;
+
+struct CienerArea {
+  Array2<double> XJ{"CIENER.XJ"};  // (10,10) J(i,j) = (ii|jj) of the active M.O.s, eV
+  Array2<double> XK{"CIENER.XK"};  // (10,10) one half of (ii|jj) - (ij|ij), eV
+};
+extern CienerArea CIENER;
+
+struct CimatArea {
+  // (100 x 100) the C.I. matrix, used as a packed lower triangle of NMICRO rows, eV
+  Array1<double> CIMATX{"CIMAT.CIMATX"};
+  Array1<double> CIEIG{"CIMAT.CIEIG"};    // (100) C.I. eigenvalues, eV
+  Array1<double> CIDIAG{"CIMAT.CIDIAG"};  // (100) microstate energies relative to the reference
+  Array1<double> CIWORK{"CIMAT.CIWORK"};  // (100) work
+  Array1<double> CIVEC{"CIMAT.CIVEC"};    // (100) eigenvector of the selected state
+  // (100,100) C.I. eigenvectors in columns; the relaxation solver of the C.I. derivatives uses
+  // this block for its small matrices once the selected vector is in CIVEC
+  Array2<double> CIVECS{"CIMAT.CIVECS"};
+};
+extern CimatArea CIMAT;
+
+struct MeciwArea {
+  Array1<int> NALMIC{"MECIW.NALMIC"};  // (100) alpha electrons of each microstate
+  Array1<int> NPART{"MECIW.NPART"};    // (100) spin-exchange partners of each microstate + 1
+  Array2<int> IPART{"MECIW.IPART"};    // (100,9) indices of those partners
+  int LOOP1 = 0;                       // loop indices shared by the C.I. matrix builder
+  int LOOP2 = 0;                       //   and one of its element routines
+  int LOOP3 = 0;
+};
+extern MeciwArea MECIW;
+
+struct CiwrkArea {
+  Array1<double> OCCREF{"CIWRK.OCCREF"};  // (10) reference occupancy per spin of each active M.O.
+};
+extern CiwrkArea CIWRK;
+
+struct RotmatArea {
+  // (3,3) frame of an atom pair for the analytical derivatives: columns sigma (along the bond),
+  // pi1, pi2. Kept apart from the occupations below so the frame can never run into them.
+  Array2<double> FRAME{"ROTMAT.FRAME"};
+  Array2<int> MSALPH{"ROTMAT.MSALPH"};  // (10,400) alpha occupation of each C.I. microstate, 0/1
+  Array2<int> MSBETA{"ROTMAT.MSBETA"};  // (10,400) beta occupation of each C.I. microstate, 0/1
+};
+extern RotmatArea ROTMAT;
+
+// ---------------------------------------------------------------------------------------------
+// Derivatives
+
+struct DerivxArea {
+  Array2<double> CARTXYZ{"DERIVX.CARTXYZ"};  // (3,N) Cartesian coordinates of the real atoms, A
+  Array1<double> GPREV{"DERIVX.GPREV"};      // (V) the gradient on entry to the gradient driver
+  Array1<double> VARVAL{"DERIVX.VARVAL"};    // (V) current value of each variable
+  // (3,V) Cartesian derivatives, kcal/mol per angstrom: per real atom, or per real atom and cell
+  // image for a periodic system (atom first, then cell), x, y, z in the first index
+  Array2<double> CARTDER{"DERIVX.CARTDER"};
+};
+extern DerivxArea DERIVX;
+
+struct DerivwArea {
+  Array1<double> SCFERR{"DERIVW.SCFERR"};  // (V) full-SCF error function added to every gradient
+};
+extern DerivwArea DERIVW;
+
+struct DerivsArea {
+  Array1<double> AIDCOR{"DERIVS.AIDCOR"};  // (V) correction towards external derivatives, AIDER
+};
+extern DerivsArea DERIVS;
+
+// cosine between the new gradient and the previous one; 1.0 and 99.99 set by the optimiser
+extern double LSTEP;
+
+// ---------------------------------------------------------------------------------------------
+// Driver state
+
+// The optimisers' shared matrix space, one block of reals with three views; only one view is in
+// use at a time (a job runs one driver). Each accessor checks its own view's bounds.
+struct OpthessArea {
+  Array1<double> RAW{"OPTHESS"};  // (3V + V*V): large enough for every view
+  // eigenvector-following scalars
+  double EFSTLN = 0.0;  // length of the last step
+  int EFMODE = 0;       // mode followed, 0 the lowest
+  int EFCYCL = 0;       // step counter of the job
+  int EFTSFL = 0;       // 1 transition-state search, 0 minimum
+  int EFPRLV = 0;       // print level
+
+  // Default optimiser and force constants: the packed symmetric matrix of order NVAR,
+  // k = packedIndex(i, j), 1 .. V(V+1)/2.
+  double& HPACKED(long k) { return at("OPTHESS.HPACKED", k, packedSize()); }
+  // Eigenvector following: (V) vectors, then the (V,V) eigenvectors in columns (leading
+  // dimension V, the capacity), ascending eigenvalues.
+  double& EFOLDG(int i) { return at("OPTHESS.EFOLDG", i, cap()); }                // last gradient
+  double& EFSTEP(int i) { return at("OPTHESS.EFSTEP", i, cap(), cap()); }         // last step
+  double& EFMODV(int i) { return at("OPTHESS.EFMODV", i, cap(), 2L * cap()); }    // mode followed
+  double& EFVECS(int i, int j) { return at2("OPTHESS.EFVECS", i, j, 3L * cap()); }
+  // Trajectories, per variable i (1..V): k = 1, 2, 3 oldest, middle, newest window value, or
+  // the coefficient A, B, C of the fitted parabola A + B t + C t^2.
+  double& TRXYZ(int k, int i) { return at3("OPTHESS.TRXYZ", k, i, 0); }    // Cartesian window
+  double& TRVEL(int k, int i) { return at3("OPTHESS.TRVEL", k, i, 3); }    // velocity window
+  double& TRXYZ0(int i) { return at("OPTHESS.TRXYZ0", i, cap(), 6L * cap()); }  // first call
+  double& TRCXYZ(int k, int i) { return at3("OPTHESS.TRCXYZ", k, i, 7); }  // coordinate fits
+  double& TRCVEL(int k, int i) { return at3("OPTHESS.TRCVEL", k, i, 10); } // velocity fits
+  double& TRINT(int k, int i) { return at3("OPTHESS.TRINT", k, i, 13); }   // internal window
+  double& TRCINT(int k, int i) { return at3("OPTHESS.TRCINT", k, i, 16); } // internal fits
+
+ private:
+  long cap() const { return SIZES.variables; }
+  long packedSize() const { return cap() * (cap() + 1) / 2; }
+  double& at(const char* view, long i, long n, long offset = 0) {
+    if (i < 1 || i > n) arrayBoundError(view, i);
+    return RAW(static_cast<int>(offset + i));
+  }
+  double& at2(const char* view, int i, int j, long offset) {
+    if (i < 1 || i > cap() || j < 1 || j > cap()) arrayBoundError(view, i, j);
+    return RAW(static_cast<int>(offset + (j - 1) * cap() + i));
+  }
+  // a (3,V) view starting after `blocks` V-long blocks
+  double& at3(const char* view, int k, int i, long blocks) {
+    if (k < 1 || k > 3 || i < 1 || i > cap()) arrayBoundError(view, k, i);
+    return RAW(static_cast<int>(blocks * cap() + 3L * (i - 1) + k));
+  }
+};
+extern OpthessArea OPTHESS;
+
+// (V,V) each, leading dimension V (the capacity); their roles depend on the driver
+extern Array2<double> HESS1;
+extern Array2<double> HESS2;
+extern Array2<double> HESS3;
+
+struct NllsqsArea {
+  // (6) reals: 2 the step factor, 3 SSQ, 4 length of the current direction; 1, 5, 6 not used
+  Array1<double> NLREAL{"NLLSQS.NLREAL"};
+  Array1<double> NLRESID{"NLLSQS.NLRESID"};  // (V) gradient at the current point (residuals)
+  Array1<double> NLXSAV{"NLLSQS.NLXSAV"};    // (V) variables saved for a restart
+  // (7) integers: 1 NSCF at the last dump, 2 cycle, 3 cycles since the last orthogonal search,
+  // 4 orthogonal-search index, 5 NCALLS at the last dump; 6, 7 not used
+  Array1<int> NLINT{"NLLSQS.NLINT"};
+};
+extern NllsqsArea NLLSQS;
+
+struct SrchvArea {
+  // (V) gradient at the previous best point of the last line search; also the displaced
+  // gradients of a finite-difference Hessian
+  Array1<double> GNEXT1{"SRCHV.GNEXT1"};
+  Array1<double> GMIN1{"SRCHV.GMIN1"};  // (V) gradient at the best point of the last line search
+};
+extern SrchvArea SRCHV;
+
+struct ReactwArea {
+  double RW1 = 0.0;     // not used
+  double AMIN = 0.0;    // line-search step of the best point of the last search
+  double ANEXT = 0.0;   // line-search step of the previous best point
+  double RW4 = 0.0;     // not used
+  double BARLEN = 0.0;  // bar length of the two-geometry search; applied above 0.0001
+  Array2<double> REFGEO{"REACTW.REFGEO"};  // (3,N) the other structure's geometry
+  Array2<double> WORK{"REACTW.WORK"};      // (3,N) work: difference to the other structure
+};
+extern ReactwArea REACTW;
+
+struct PathksArea {
+  Array1<double> PKHEAT{"PATHKS.PKHEAT"};  // (200) heat of each path point, kcal/mol
+  int PKNEXT = 0;                          // next point
+  double PKCURV = 0.0;                     // path coordinate's value at the current point
+};
+extern PathksArea PATHKS;
+
+struct PathsvArea {
+  Array2<double> PSVARS{"PATHSV.PSVARS"};  // (3,V) variables of the last three points
+  double PSC1 = 0.0;                       // path value of the oldest of those points
+  double PSC2 = 0.0;                       // of the middle one
+  double PSC3 = 0.0;                       // of the newest
+  int PSNEXT = 0;                          // next point
+};
+extern PathsvArea PATHSV;
+
+inline constexpr int kGridPoints = 529;  // 23 x 23
+
+struct GridwArea {
+  Array1<double> GWHEAT{"GRIDW.GWHEAT"};  // (529) heats in the order computed, kcal/mol
+  int GWDONE = 0;                         // points done
+  int GWROW = 0;                          // current row
+  int GWCOL = 0;                          // current column
+  int GWPOS = 0;                          // position of the point within its row
+  int GWDIR = 0;                          // direction along the row, +1 or -1
+  double GWVAL1 = 0.0;                    // first variable's current value
+  double GWVAL2 = 0.0;                    // second variable's current value
+};
+extern GridwArea GRIDW;
+
+struct DrckeepArea {
+  Array2<int> DKVARS{"DRCKEEP.DKVARS"};  // (2,V) kept (atom, coordinate) pairs
+  int DKCOUNT = 0;                       // pairs kept
+  int DKFLAG = 0;                        // 1 when the job's first variable belonged to atom 1
+};
+extern DrckeepArea DRCKEEP;
+
+// ---------------------------------------------------------------------------------------------
+// Work areas
+
+// A block of reals that its users lay out in their own ways: linear access, or a matrix with
+// the leading dimension the user chooses, both checked against the whole block.
+struct RawArea {
+  Array1<double> RAW;
+  explicit RawArea(const char* name) : RAW(name) {}
+  double& at(long k) {
+    if (k < 1 || k > RAW.size()) arrayBoundError(RAW.name(), k);
+    return RAW(static_cast<int>(k));
+  }
+  double& at(int i, int j, int ld) {
+    if (i < 1 || i > ld || j < 1) arrayBoundError(RAW.name(), i, j);
+    return at(static_cast<long>(j - 1) * ld + i);
+  }
+};
+
+// Blocks of equal consecutive arrays of reals: array k (1..count) element i (1..length).
+struct BlockArea {
+  Array1<double> RAW;
+  long length = 0;  // elements per array
+  explicit BlockArea(const char* name) : RAW(name) {}
+  double& ARR(int k, long i) {
+    if (i < 1 || i > length || k < 1 || static_cast<long>(k) * length > RAW.size())
+      arrayBoundError(RAW.name(), k, i);
+    return RAW(static_cast<int>((k - 1) * length + i));
+  }
+  // first element of array k, for a routine handed the array as a whole
+  double* start(int k) {
+    if (k < 1 || static_cast<long>(k) * length > RAW.size()) arrayBoundError(RAW.name(), k);
+    return RAW.raw() + (k - 1) * length;
+  }
+};
+
+// Four packed (P) arrays: 1, 2 previous alpha densities and their diagonals for the
+// extrapolation, 3, 4 the beta ones. Also borrowed whole (4P reals) for the table of the
+// C.I. integral code and the coordinate Jacobian, both of which may run past array 1.
+extern BlockArea SCFOLD;
+// One array of O(O+1) reals and three more of the same length: the large matrices of the
+// orbital interpolation (SCFOLD1 array 1, SCFSCR arrays 1-3), also lent to the band-structure
+// and the C.I. derivative code.
+extern BlockArea SCFOLD1;
+extern BlockArea SCFSCR;
+
+struct SrcheArea {
+  double SELCON = 0.0;  // SCF tolerance of the current SCF call
+};
+extern SrcheArea SRCHE;
+
+inline constexpr int kSplinePoints = 12;
+
+struct SplinwArea {
+  int SNPT = 0;                     // tabulated points, at most 12
+  double SLOW = 0.0;                // lower search limit
+  double SHIGH = 0.0;               // upper search limit
+  double SXMIN = 0.0;               // predicted minimum: position
+  double SEMIN = 0.0;               //   energy, eV
+  double SDEMIN = 0.0;              //   derivative
+  Array1<double> X{"SPLINW.X"};     // (12) positions, increasing
+  Array1<double> F{"SPLINW.F"};     // (12) energies, eV
+  Array1<double> DF{"SPLINW.DF"};   // (12) derivatives dE/dX
+};
+extern SplinwArea SPLINW;
+
+struct SwapwArea {
+  Array1<double> SWAPV1{"SWAPW.SWAPV1"};  // (O) reference orbital being followed
+  Array1<double> SWAPV2{"SWAPW.SWAPV2"};  // (O) its second copy
+};
+extern SwapwArea SWAPW;
+
+struct Fock2wArea {
+  Array1<int> TRIOFF{"FOCK2W.TRIOFF"};    // (O) i(i-1)/2
+  Array1<int> TRIOFF1{"FOCK2W.TRIOFF1"};  // (O) i(i-1)/2 + i, the diagonal position
+  Array1<int> JINDEX{"FOCK2W.JINDEX"};    // (256) Coulomb index 10(ij-1)+kl per (i,j,k,l), l fastest
+  Array1<int> KINDEX{"FOCK2W.KINDEX"};    // (256) exchange index 10(ik-1)+jl, same order
+  Array2<int> JLIST{"FOCK2W.JLIST"};      // (16,10) the Coulomb indices of each packed pair ij
+  int NOTVEC = 0;                         // 1 when the system has no translation vectors
+};
+extern Fock2wArea FOCK2W;
+
+struct GausstbArea {
+  // (6,5,2) six-Gaussian expansions of Slater functions of unit exponent, by primitive k 1-6,
+  // principal quantum number n 1-5 and shell l (1 s, 2 p), k fastest
+  Array1<double> GTCOEF{"GAUSSTB.GTCOEF"};  // contraction coefficients
+  Array1<double> GTEXPN{"GAUSSTB.GTEXPN"};  // exponents
+  double& COEF(int k, int n, int l) { return GTCOEF(index(GTCOEF, k, n, l)); }
+  double& EXPN(int k, int n, int l) { return GTEXPN(index(GTEXPN, k, n, l)); }
+
+ private:
+  static int index(const Array1<double>& t, int k, int n, int l) {
+    if (k < 1 || k > 6 || n < 1 || n > 5 || l < 1 || l > 2) arrayBoundError(t.name(), k, n, l);
+    return (l - 1) * 30 + (n - 1) * 6 + k;
+  }
+};
+extern GausstbArea GAUSSTB;
+
+struct RotatwArea {
+  Array1<double> XAXIS{"ROTATW.XAXIS"};  // (3) unit vector of the pair axis
+  Array1<double> YAXIS{"ROTATW.YAXIS"};  // (3) first perpendicular axis
+  Array1<double> ZAXIS{"ROTATW.ZAXIS"};  // (3) second perpendicular axis
+  Array2<double> CORE{"ROTATW.CORE"};    // (4,2) the pair's core terms
+  Array1<double> CREXP{"ROTATW.CREXP"};  // (E) per-element exponents for chromium pairs
+};
+extern RotatwArea ROTATW;
+
+struct DcartiArea {
+  Array2<int> SAVRNG{"DCARTI.SAVRNG"};  // (2,3) saved SOLIDS.CELLRNG
+};
+extern DcartiArea DCARTI;
+
+struct DerconArea {
+  Array1<double> RI{"DERCON.RI"};  // (22) the pair's local two-electron integrals, eV
+};
+extern DerconArea DERCON;
+
+struct DrvtmpArea {
+  Array1<double> DG{"DRVTMP.DG"};        // (22) derivatives of the local integrals
+  Array1<double> DW{"DRVTMP.DW"};        // (100) molecular-frame integral derivatives
+  Array2<double> DFRAME{"DRVTMP.DFRAME"};  // (3,3) derivative of the pair frame
+};
+extern DrvtmpArea DRVTMP;
+
+// Work of the non-variational derivatives, laid out by their users: each O*O reals.
+extern RawArea D22WRK;  // response products of the relaxation solver
+extern RawArea DNVWRK;  // the rotations U (NORBTOT, NORBTOT) and further solver work
+extern RawArea DNVIDX;  // scaled orbital-energy differences, one per rotation pair
+
+struct DipchgArea {
+  Array1<double> DIPVEC{"DIPCHG.DIPVEC"};  // (3) dipole vector, debye
+  Array1<double> CHARGE{"DIPCHG.CHARGE"};  // (N) net charge of each real atom
+};
+extern DipchgArea DIPCHG;
+
+// (N) net charge of each real atom, set by every results report
+extern Array1<double> MULLW;
+
+// (V*V) scratch of the molecule set-up, the results report, the force constants and the
+// properties, each laying it out its own way
+extern RawArea SCRAREA;
+
+// ESP: atoms, sampling points and their potentials, and the charge fit.
+struct EspgeoArea {
+  Array2<double> ESPXYZ{"ESPGEO.ESPXYZ"};  // (3,N) coordinates of the ESP atoms, angstrom
+  Array1<int> ESPZ{"ESPGEO.ESPZ"};         // (N) atomic number of each ESP atom
+  int NESPAT = 0;                          // ESP atoms
+  int NESPPT = 0;                          // sampling points
+};
+extern EspgeoArea ESPGEO;
+
+struct EspworkArea {
+  Array2<double> PTXYZ{"ESPWORK.PTXYZ"};    // (3,50000) sampling points, angstrom
+  Array1<double> PTACC{"ESPWORK.PTACC"};    // (50000) electronic potential accumulator
+  Array1<double> PTPOT{"ESPWORK.PTPOT"};    // (50000) total potential, atomic units
+  Array1<double> ATRAD{"ESPWORK.ATRAD"};    // (N) scaled radius of each atom, surface build
+  Array1<int> ATSURF{"ESPWORK.ATSURF"};     // (N) surface flag of each atom, surface build
+};
+extern EspworkArea ESPWORK;
+
+struct EspfwArea {
+  // (N+4, N+4) normal matrix of the charge fit, leading dimension N+4, so that n atoms and the
+  // four constraints always fit; its contiguous copy for the inversion; right-hand side and
+  // solution (charges, then the Lagrange multipliers)
+  Array2<double> FITA{"ESPFW.FITA"};
+  Array1<double> FITACP{"ESPFW.FITACP"};  // ((N+4)^2) contiguous copy of the used block of FITA
+  Array1<double> FITB{"ESPFW.FITB"};      // (N+4) right-hand side
+  Array1<double> FITQ{"ESPFW.FITQ"};      // (N+4) solution
+};
+extern EspfwArea ESPFW;
+
+extern RawArea ESPFS;   // (N+4) further work of the charge fit, laid out by its user
+extern RawArea ESPORB;  // (O) orbital work of the potential, laid out by its user
+
+struct NaicwArea {
+  Array1<int> IWORK{"NAICW.IWORK"};  // (N) integer work of the ESP code, laid out by its user
+};
+extern NaicwArea NAICW;
+
+// The ESP code's tables: the Gaussian primitives of the contracted functions (up to six per
+// orbital) and the Boys-function table with its factorials.
+struct EspinitArea {
+  Array1<double> PRCOEF{"ESPINIT.PRCOEF"};  // (6*O) normalised contraction coefficient
+  Array1<double> PREXPN{"ESPINIT.PREXPN"};  // (6*O) exponent, per square bohr
+  Array2<double> PRXYZ{"ESPINIT.PRXYZ"};    // (3,6*O) centre, bohr
+  Array1<int> PRTYPE{"ESPINIT.PRTYPE"};     // (6*O) 0 s, 1 p
+  Array1<int> PRDIR{"ESPINIT.PRDIR"};       // (6*O) 0 for s, 1-3 for x, y, z
+  Array1<int> PRATOM{"ESPINIT.PRATOM"};     // (6*O) owning atom
+  Array2<double> BOYS{"ESPINIT.BOYS"};      // (9,821) F_m(T) at (m+1, k+1), T = 0.05 k
+  Array1<double> RFACT{"ESPINIT.RFACT"};    // (8) 1/j! at j+1, j = 0..7
+  Array1<double> DFACT{"ESPINIT.DFACT"};    // (12) double factorials at M+2, M = -1..10
+};
+extern EspinitArea ESPINIT;
+
 }  // namespace quelt

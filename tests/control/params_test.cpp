@@ -1,15 +1,22 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "control/control.h"
 #include "control/paramdata.h"
 #include "shared/elements.h"
+#include "shared/sizes.h"
+#include "shared/storage.h"
 #include "shared/text.h"
 
 namespace quelt {
@@ -35,18 +42,19 @@ struct SetCase {
 
 TEST(MethodSets, HoldExactlyTheElementsWithParameters) {
   const std::vector<SetCase> cases = {
-      {"MNDO", mndoSetRows, {1, 3, 4, 5, 6, 7, 8, 9, 11, 13, 14, 15, 16, 17, 19, 24, 30, 32, 35, 50, 53, 80, 82, 90,
-                             91, 102, 103, 104, 105, 106}},
-      {"AM1", am1SetRows, {1, 3, 4, 5, 6, 7, 8, 9, 11, 13, 14, 15, 16, 17, 19, 30, 32, 35, 53, 80, 90, 91, 102,
-                           103, 104, 105, 106}},
-      {"PM3", pm3SetRows, {1, 4, 6, 7, 8, 9, 11, 12, 13, 14, 15, 16, 17, 19, 30, 31, 32, 33, 34, 35, 48, 49, 50, 51,
-                           52, 53, 80, 81, 82, 83, 102, 103, 104, 105, 106}},
+      {"MNDO", mndoSetRows, {1,  3,  4,  5,  6,  7,  8,  9,  11, 13, 14,  15,  16,  17,  19,
+                             24, 30, 32, 35, 50, 53, 80, 82, 90, 91, 102, 103, 104, 105, 106}},
+      {"AM1", am1SetRows, {1,  3,  4,  5,  6,  7,  8,  9,  11,  13,  14,  15,  16, 17,
+                           19, 30, 32, 35, 53, 80, 90, 91, 102, 103, 104, 105, 106}},
+      {"PM3", pm3SetRows, {1,  4,  6,  7,  8,  9,  11, 12, 13, 14, 15, 16, 17,  19,  30,  31,  32, 33,
+                           34, 35, 48, 49, 50, 51, 52, 53, 80, 81, 82, 83, 102, 103, 104, 105, 106}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(codesOf(c.rows()), c.codes) << c.name;
     EXPECT_EQ(c.rows().size(), c.codes.size()) << c.name << ": an element is listed twice";
     // Every element with parameters has them: a non-zero USS or, for the bare charges, AM.
-    for (const auto& r : c.rows()) EXPECT_TRUE(r(kUSS) != 0.0 || r(kAM) == 0.5) << c.name << " code " << r.code;
+    for (const auto& r : c.rows())
+      EXPECT_TRUE(r(kUSS) != 0.0 || r(kAM) == 0.5) << c.name << " code " << r.code;
   }
 }
 
@@ -108,16 +116,28 @@ TEST(MethodSets, SpecialRowsHoldTheirFixedValues) {
     double mndo, am1, pm3;
   };
   const std::vector<Fixed> cases = {
-      {11, kALP, 1.66, 1.668, 1.681}, {19, kALP, 1.396, 1.405, 1.4}, {11, kAM, 0.5, 0.5, 0.5},
-      {19, kAM, 0.5, 0.5, 0.5},       {103, kALP, 1.5, 1.5, 1.5},    {106, kAM, 0.5, 0.5, 0.5},
-      {102, kUSS, -11.906276, -11.906276, -11.906276},           {102, kZS, 4.0, 4.0, 4.0},
-      {102, kZP, 0.3, 0.3, 0.3},                                 {102, kZD, 0.3, 0.3, 0.3},
-      {102, kBETAS, -9999999.0, -9999999.0, -9999999.0},         {102, kALP, 2.5441341, 2.5441341, 2.5441341},
-      {102, kEISOL, 4.0, 4.0, 4.0},                              {102, kDD, 0.0684105, 0.0684105, 0.0684105},
-      {102, kQQ, 1.0540926, 1.0540926, 1.0540926},               {102, kAM, 0.4721793, 0.4721793, 0.4721793},
-      {102, kAD, 0.9262742, 0.9262742, 0.9262742},               {102, kAQ, 0.2909059, 0.2909059, 0.2909059},
-      {102, kGSS, 12.848, 12.848, 12.848},                       {102, kHSP, 0.1, 0.1, 0.1},
-      {102, kUPP, 0.0, 0.0, 0.0},                                {102, kGSP, 0.0, 0.0, 0.0},
+      {11, kALP, 1.66, 1.668, 1.681},
+      {19, kALP, 1.396, 1.405, 1.4},
+      {11, kAM, 0.5, 0.5, 0.5},
+      {19, kAM, 0.5, 0.5, 0.5},
+      {103, kALP, 1.5, 1.5, 1.5},
+      {106, kAM, 0.5, 0.5, 0.5},
+      {102, kUSS, -11.906276, -11.906276, -11.906276},
+      {102, kZS, 4.0, 4.0, 4.0},
+      {102, kZP, 0.3, 0.3, 0.3},
+      {102, kZD, 0.3, 0.3, 0.3},
+      {102, kBETAS, -9999999.0, -9999999.0, -9999999.0},
+      {102, kALP, 2.5441341, 2.5441341, 2.5441341},
+      {102, kEISOL, 4.0, 4.0, 4.0},
+      {102, kDD, 0.0684105, 0.0684105, 0.0684105},
+      {102, kQQ, 1.0540926, 1.0540926, 1.0540926},
+      {102, kAM, 0.4721793, 0.4721793, 0.4721793},
+      {102, kAD, 0.9262742, 0.9262742, 0.9262742},
+      {102, kAQ, 0.2909059, 0.2909059, 0.2909059},
+      {102, kGSS, 12.848, 12.848, 12.848},
+      {102, kHSP, 0.1, 0.1, 0.1},
+      {102, kUPP, 0.0, 0.0, 0.0},
+      {102, kGSP, 0.0, 0.0, 0.0},
   };
   auto mndo = byCode(mndoSetRows()), am1 = byCode(am1SetRows()), pm3 = byCode(pm3SetRows());
   for (const auto& c : cases) {
@@ -152,7 +172,7 @@ TEST(MethodSets, SpecialRowsHoldTheirFixedValues) {
         EXPECT_EQ(row(kUDD), 0.0) << "code " << code;
       }
   // Additive polarisabilities exist for MNDO only.
-  const std::map<int, double> pol = {{1, 0.2287}, {6, 0.2647}, {7, 0.3584}, {8, 0.2324},
+  const std::map<int, double> pol = {{1, 0.2287}, {6, 0.2647},  {7, 0.3584},  {8, 0.2324},
                                      {9, 0.1982}, {17, 1.3236}, {35, 2.2583}, {53, 4.093}};
   for (const auto& [code, row] : mndo) EXPECT_EQ(row(kPOL), pol.count(code) ? pol.at(code) : 0.0) << code;
   for (auto* set : {&am1, &pm3})
@@ -176,10 +196,10 @@ const Coefficients kD10S2 = {2, 0, 10, 1, 0, 0, 0, 0, 0, 0};
 
 const Coefficients& coefficientsOf(int code) {
   static const std::map<int, const Coefficients*> rows = {
-      {3, &kSOne},  {4, &kSTwo},  {12, &kSTwo},  {5, &kP1},    {13, &kP1},    {31, &kP1},   {49, &kP1},
-      {81, &kP1},   {6, &kP2},    {14, &kP2},    {32, &kP2},   {50, &kP2},    {82, &kP2},   {90, &kP2},
-      {7, &kP3},    {15, &kP3},   {33, &kP3},    {51, &kP3},   {83, &kP3},    {8, &kP4},    {16, &kP4},
-      {34, &kP4},   {52, &kP4},   {91, &kP4},    {9, &kP5},    {17, &kP5},    {35, &kP5},   {53, &kP5},
+      {3, &kSOne},  {4, &kSTwo},   {12, &kSTwo},  {5, &kP1},    {13, &kP1}, {31, &kP1}, {49, &kP1},
+      {81, &kP1},   {6, &kP2},     {14, &kP2},    {32, &kP2},   {50, &kP2}, {82, &kP2}, {90, &kP2},
+      {7, &kP3},    {15, &kP3},    {33, &kP3},    {51, &kP3},   {83, &kP3}, {8, &kP4},  {16, &kP4},
+      {34, &kP4},   {52, &kP4},    {91, &kP4},    {9, &kP5},    {17, &kP5}, {35, &kP5}, {53, &kP5},
       {24, &kD5S1}, {30, &kD10S2}, {48, &kD10S2}, {80, &kD10S2}};
   return *rows.at(code);
 }
@@ -263,7 +283,8 @@ TEST(MethodSets, DerivedMembersAgreeWithTheirFormulas) {
       if (std::string(c.method) == "MNDO" && keptMndo.count(code)) continue;
       // MNDO's older sulfur set has no integrals of its own: it is used with sulfur's.
       const auto g = (std::string(c.method) == "MNDO" && code == 91) ? integralsOf(rows[16]) : integralsOf(r);
-      const Derived d = recompute(code, r, g, code == 24 ? chromium.GSD : 0.0, code == 24 ? chromium.GDD : 0.0);
+      const Derived d =
+          recompute(code, r, g, code == 24 ? chromium.GSD : 0.0, code == 24 ? chromium.GDD : 0.0);
       const std::string what = std::string(c.method) + " code " + std::to_string(code);
       EXPECT_NEAR(d.EISOL, r(kEISOL), 1.0e-7 * std::abs(r(kEISOL))) << what << " EISOL";
       EXPECT_NEAR(d.DD, r(kDD), 1.0e-7) << what << " DD";
@@ -276,7 +297,8 @@ TEST(MethodSets, DerivedMembersAgreeWithTheirFormulas) {
     // hartree (with 1/27.21 in double precision).
     const auto& h = rows[1];
     EXPECT_EQ(h(kEISOL), h(kUSS)) << c.method;
-    for (MethodMember k : {kAM, kAD, kAQ}) EXPECT_NEAR(h(k), h(kGSS) * 0.036751194413818446, 1.0e-7) << c.method;
+    for (MethodMember k : {kAM, kAD, kAQ})
+      EXPECT_NEAR(h(k), h(kGSS) * 0.036751194413818446, 1.0e-7) << c.method;
     EXPECT_EQ(h(kDD), 0.0);
     EXPECT_EQ(h(kQQ), 0.0);
   }
@@ -289,12 +311,12 @@ TEST(MethodSets, MndoBromineAndIodineKeepTheirPublishedDerivedValues) {
     double stored, recomputed;
   };
   const std::vector<Kept> cases = {
-      {35, kDD, 0.6051074, 0.6051090},       {35, kQQ, 0.9645873, 0.9645833},
-      {35, kAM, 0.5526068, 0.5526071},       {35, kAD, 0.7258330, 0.7258329},
-      {35, kAQ, 0.5574589, 0.5574631},       {35, kEISOL, -346.68125, -346.6812412},
-      {53, kDD, 1.4253233, 1.4253210},       {53, kQQ, 1.1841707, 1.1841663},
-      {53, kAM, 0.5527541, 0.5527545},       {53, kAD, 0.4593451, 0.4593457},
-      {53, kAQ, 0.4585376, 0.4643289},       {53, kEISOL, -340.59836, -340.5984283},
+      {35, kDD, 0.6051074, 0.6051090}, {35, kQQ, 0.9645873, 0.9645833},
+      {35, kAM, 0.5526068, 0.5526071}, {35, kAD, 0.7258330, 0.7258329},
+      {35, kAQ, 0.5574589, 0.5574631}, {35, kEISOL, -346.68125, -346.6812412},
+      {53, kDD, 1.4253233, 1.4253210}, {53, kQQ, 1.1841707, 1.1841663},
+      {53, kAM, 0.5527541, 0.5527545}, {53, kAD, 0.4593451, 0.4593457},
+      {53, kAQ, 0.4585376, 0.4643289}, {53, kEISOL, -340.59836, -340.5984283},
   };
   auto mndo = byCode(mndoSetRows());
   for (const auto& c : cases) {
@@ -315,10 +337,14 @@ TEST(GaussianTables, HoldTheFixedTermsAndNoMoreThanTheMethodAllows) {
     double k, l, m;
   };
   const std::vector<Term> cases = {
-      {am1GaussianRows, 1, 1, 0.122796, 5.0, 1.2},   {am1GaussianRows, 1, 2, 0.00509, 5.0, 1.8},
-      {am1GaussianRows, 1, 3, -0.018336, 2.0, 2.1},  {am1GaussianRows, 6, 1, 0.011355, 5.0, 1.6},
-      {am1GaussianRows, 6, 2, 0.045924, 5.0, 1.85},  {am1GaussianRows, 6, 3, -0.020061, 5.0, 2.05},
-      {am1GaussianRows, 6, 4, -0.00126, 5.0, 2.65},  {pm3GaussianRows, 1, 1, 1.12875, 5.096282, 1.537465},
+      {am1GaussianRows, 1, 1, 0.122796, 5.0, 1.2},
+      {am1GaussianRows, 1, 2, 0.00509, 5.0, 1.8},
+      {am1GaussianRows, 1, 3, -0.018336, 2.0, 2.1},
+      {am1GaussianRows, 6, 1, 0.011355, 5.0, 1.6},
+      {am1GaussianRows, 6, 2, 0.045924, 5.0, 1.85},
+      {am1GaussianRows, 6, 3, -0.020061, 5.0, 2.05},
+      {am1GaussianRows, 6, 4, -0.00126, 5.0, 2.65},
+      {pm3GaussianRows, 1, 1, 1.12875, 5.096282, 1.537465},
       {pm3GaussianRows, 1, 2, -1.060329, 6.003788, 1.570189},
   };
   for (const auto& c : cases) {
@@ -378,8 +404,8 @@ TEST(Mindo3Tables, HoldTheFixedValues) {
   const std::map<int, double> heats = {{1, 52.102}, {6, 170.89}, {9, 18.86}, {14, 106.0},
                                        {15, 79.8},  {16, 65.65}, {17, 28.95}};
   for (const auto& [code, heat] : heats) EXPECT_EQ(m[code].HEAT, heat) << code;
-  const std::map<int, double> gss = {{1, 12.848}, {5, 8.958}, {6, 10.833}, {7, 12.377}, {8, 13.985},
-                                     {9, 16.25},  {14, 7.57}, {15, 9.0},   {16, 10.2},  {17, 11.73},
+  const std::map<int, double> gss = {{1, 12.848}, {5, 8.958},  {6, 10.833}, {7, 12.377}, {8, 13.985},
+                                     {9, 16.25},  {14, 7.57},  {15, 9.0},   {16, 10.2},  {17, 11.73},
                                      {103, 10.0}, {104, 10.0}, {105, 10.0}, {106, 10.0}};
   for (const auto& [code, v] : gss) EXPECT_EQ(m[code].M3GSS, v) << code;
   // The elements MINDO/3 covers have all six per-element values.
@@ -392,7 +418,8 @@ TEST(Mindo3Tables, HoldTheFixedValues) {
   // Per-element tables other than M3GSS cover codes 1-18 only.
   for (const auto& r : mindo3ElementRows())
     if (r.code > 18) {
-      EXPECT_TRUE(r.USS == 0 && r.UPP == 0 && r.EISOL == 0 && r.HEAT == 0 && r.ZS == 0 && r.ZP == 0) << r.code;
+      EXPECT_TRUE(r.USS == 0 && r.UPP == 0 && r.EISOL == 0 && r.HEAT == 0 && r.ZS == 0 && r.ZP == 0)
+          << r.code;
     }
 }
 
@@ -427,14 +454,14 @@ TEST(ElementTable, SymbolsOrbitalsAndChargesFollowTheCodes) {
     double core;
   };
   const std::vector<Case> cases = {
-      {1, " H", " H", "H ", 1, 1},    {2, "He", "HE", "HE", 1, 0},     {6, " C", " C", "C ", 4, 4},
-      {11, "Na", "NA", "NA", 0, 1},   {19, " K", " K", "K ", 0, 1},    {20, "Ca", "CA", "CA", 4, 2},
-      {24, "Cr", "CR", "CR", 9, 6},   {29, "Cu", "CU", "CU", 9, 11},   {37, "Rb", "RB", "RB", 4, 1},
-      {55, "Cs", "CS", "CS", 2, 1},   {57, "La", "LA", "LA", 8, 3},    {70, "Yb", "YB", "YB", 8, 16},
-      {71, "Lu", "LU", "LU", 9, 3},   {74, " W", " W", "W ", 9, 6},    {86, "Rn", "RN", "RN", 4, 0},
-      {92, " U", " U", "U ", 0, 0},   {99, "XX", "XX", "XX", 0, 0},    {100, "Fm", "FM", "FM", 0, 0},
-      {102, "Cb", "CB", "CB", 1, 1},  {103, "++", "++", "++", 0, 2},   {104, " +", " +", "+ ", 0, 1},
-      {105, "--", "--", "--", 0, -2}, {106, " -", " -", "- ", 0, -1},  {107, "Tv", "TV", "TV", 0, 0},
+      {1, " H", " H", "H ", 1, 1},    {2, "He", "HE", "HE", 1, 0},    {6, " C", " C", "C ", 4, 4},
+      {11, "Na", "NA", "NA", 0, 1},   {19, " K", " K", "K ", 0, 1},   {20, "Ca", "CA", "CA", 4, 2},
+      {24, "Cr", "CR", "CR", 9, 6},   {29, "Cu", "CU", "CU", 9, 11},  {37, "Rb", "RB", "RB", 4, 1},
+      {55, "Cs", "CS", "CS", 2, 1},   {57, "La", "LA", "LA", 8, 3},   {70, "Yb", "YB", "YB", 8, 16},
+      {71, "Lu", "LU", "LU", 9, 3},   {74, " W", " W", "W ", 9, 6},   {86, "Rn", "RN", "RN", 4, 0},
+      {92, " U", " U", "U ", 0, 0},   {99, "XX", "XX", "XX", 0, 0},   {100, "Fm", "FM", "FM", 0, 0},
+      {102, "Cb", "CB", "CB", 1, 1},  {103, "++", "++", "++", 0, 2},  {104, " +", " +", "+ ", 0, 1},
+      {105, "--", "--", "--", 0, -2}, {106, " -", " -", "- ", 0, -1}, {107, "Tv", "TV", "TV", 0, 0},
   };
   ASSERT_EQ(elementRows().size(), 107u);
   for (const auto& c : cases) {
@@ -449,14 +476,14 @@ TEST(ElementTable, SymbolsOrbitalsAndChargesFollowTheCodes) {
 }
 
 TEST(ElementTable, MassesAndHeatsOfFormation) {
-  const std::map<int, double> masses = {{1, 1.0079}, {6, 12.011}, {7, 14.0067}, {8, 15.9994}, {17, 35.453},
-                                        {102, 1.0079}};
+  const std::map<int, double> masses = {{1, 1.0079},  {6, 12.011},  {7, 14.0067},
+                                        {8, 15.9994}, {17, 35.453}, {102, 1.0079}};
   for (const auto& [code, m] : masses) EXPECT_EQ(elementRows()[code - 1].mass, m) << code;
   for (const auto& e : elementRows()) {
     const bool hasMass = e.code <= 56 || (e.code >= 72 && e.code <= 83) || e.code == 102;
     EXPECT_EQ(e.mass > 0.0, hasMass) << e.code;
   }
-  const std::map<int, double> heats = {{1, 52.102}, {6, 170.89}, {7, 113.0}, {8, 59.559},
+  const std::map<int, double> heats = {{1, 52.102}, {6, 170.89}, {7, 113.0},  {8, 59.559},
                                        {9, 18.89},  {16, 66.4},  {17, 28.99}, {102, 207.0}};
   for (const auto& [code, h] : heats) EXPECT_EQ(elementRows()[code - 1].heat, h) << code;
   int withHeat = 0;
@@ -472,11 +499,11 @@ TEST(ElementTable, StartingContentOfTheWorkingTables) {
     int code;
     double s, p;
   };
-  const std::vector<Valence> cases = {{1, -13.605, 0.0},    {5, -15.16, -8.52},  {6, -21.34, -11.54},
-                                      {7, -27.51, -14.34},  {8, -35.3, -17.91},  {9, -43.7, -20.89},
-                                      {14, -17.82, -8.51},  {15, -21.1, -10.29}, {16, -23.84, -12.41},
-                                      {17, -25.26, -15.09}, {11, 10.0, 0.0},     {19, 10.0, 0.0},
-                                      {103, 10.0, 0.0},     {106, 10.0, 0.0},    {2, 0.0, 0.0}, {10, 0.0, 0.0}};
+  const std::vector<Valence> cases = {
+      {1, -13.605, 0.0},    {5, -15.16, -8.52},   {6, -21.34, -11.54}, {7, -27.51, -14.34},
+      {8, -35.3, -17.91},   {9, -43.7, -20.89},   {14, -17.82, -8.51}, {15, -21.1, -10.29},
+      {16, -23.84, -12.41}, {17, -25.26, -15.09}, {11, 10.0, 0.0},     {19, 10.0, 0.0},
+      {103, 10.0, 0.0},     {106, 10.0, 0.0},     {2, 0.0, 0.0},       {10, 0.0, 0.0}};
   for (const auto& c : cases) {
     EXPECT_EQ(rows[c.code - 1].VALENS, c.s) << c.code;
     EXPECT_EQ(rows[c.code - 1].VALENP, c.p) << c.code;
@@ -493,8 +520,8 @@ TEST(References, EveryMethodHasATextForExactlyItsElements) {
       {1, {1, 3, 4, 5, 6, 7, 8, 9, 11, 13, 14, 15, 16, 17, 19, 24, 30, 32, 35, 50, 53, 80, 82, 90, 91, 102}},
       {2, {1, 5, 6, 7, 8, 9, 14, 15, 16, 17}},
       {3, {1, 3, 4, 5, 6, 7, 8, 9, 11, 13, 14, 15, 16, 17, 19, 30, 32, 35, 53, 80, 90, 91, 102}},
-      {4, {1, 4, 6, 7, 8, 9, 11, 12, 13, 14, 15, 16, 17, 19, 30, 31, 32, 33, 34, 35, 48, 49, 50, 51, 52, 53, 80,
-           81, 82, 83, 102}},
+      {4, {1,  4,  6,  7,  8,  9,  11, 12, 13, 14, 15, 16, 17, 19, 30, 31,
+           32, 33, 34, 35, 48, 49, 50, 51, 52, 53, 80, 81, 82, 83, 102}},
   };
   std::map<int, std::set<int>> got;
   for (const auto& r : referenceRows()) {
@@ -503,7 +530,8 @@ TEST(References, EveryMethodHasATextForExactlyItsElements) {
     EXPECT_EQ(text.size(), 80u);
     EXPECT_EQ(text[0], ' ');
     // The text names the element as printed, without its leading blank.
-    const std::string sym = trimRight(std::string(elementSymbol(r.code)).substr(elementSymbol(r.code)[0] == ' '));
+    const std::string sym =
+        trimRight(std::string(elementSymbol(r.code)).substr(elementSymbol(r.code)[0] == ' '));
     if (r.code != 90 && r.code != 91) {
       EXPECT_EQ(text.substr(1, sym.size() + 1), sym + ":") << text;
     }
@@ -540,6 +568,138 @@ TEST(References, SparkleAndCappedBondTextsAreExact) {
         EXPECT_EQ(std::string(r.text), padded(c.text, 80));
       }
     EXPECT_TRUE(found) << c.table << " " << c.code;
+  }
+}
+
+// ---- The loader ---------------------------------------------------------------------------------
+
+TEST(LoadInitialData, FillsTheSharedAreasByElementCode) {
+  initialiseStorage(kSize220);
+  loadInitialData();
+  EXPECT_EQ(ELEMTAB.ELSYM(1), " H");
+  EXPECT_EQ(ELEMTAB.ELSYM(107), "Tv");
+  EXPECT_EQ(ELEMTAB.ELNORB(24), 9);
+  EXPECT_EQ(ELEMTAB.ELCORE(105), -2.0);
+  EXPECT_EQ(ELMASS(6), 12.011);
+  EXPECT_EQ(ELMASS(57), 0.0);
+  // Single-precision values, widened: -13.605 and 11.73 are not doubles' nearest.
+  EXPECT_EQ(CURTWO.VALENS(1), -13.604999542236328);
+  EXPECT_EQ(CURTWO.VALENS(6), -21.34);
+  EXPECT_EQ(MIN3SET.M3GSS(17), 11.729999542236328);
+  EXPECT_EQ(MIN3SET.M3GSS(1), static_cast<double>(12.848f));
+  EXPECT_EQ(MIN3SET.M3GSS(104), 10.0);
+  EXPECT_EQ(CURTWO.GSD(24), 2.874641);
+  EXPECT_EQ(CURTWO.GDD(24), 8.894967);
+  EXPECT_EQ(CURTWO.ATHEAT(102), 207.0);
+  EXPECT_EQ(CURTWO.ATHEAT(1), 52.102);
+  for (int z = 1; z <= kElements; ++z) {
+    EXPECT_EQ(CURTWO.GSS(z), 0.0);
+    EXPECT_EQ(CURTWO.ATEISOL(z), 0.0);
+  }
+  // Members by their place in the set: 1 USS, 10 ALP, 17 GSS, 22 polarisability.
+  EXPECT_EQ(MNDOSET.PAR(6, 1), -52.279745);
+  EXPECT_EQ(MNDOSET.PAR(6, 17), 12.23);
+  EXPECT_EQ(MNDOSET.PAR(53, 22), 4.093);
+  EXPECT_EQ(AM1SET.PAR(11, 10), 1.668);
+  EXPECT_EQ(PM3SET.PAR(1, 17), 14.794208);
+  EXPECT_EQ(PM3SET.PAR(5, 1), 0.0);  // no PM3 boron
+  EXPECT_EQ(AM1GAUS.GAUSS1(6, 4), -0.00126);
+  EXPECT_EQ(AM1GAUS.GAUSS3(1, 3), 2.1);
+  EXPECT_EQ(AM1GAUS.GAUSS1(6, 5), 0.0);
+  EXPECT_EQ(PM3GAUS.GAUSS2(1, 2), 6.003788);
+  EXPECT_EQ(PM3GAUS.GAUSS1(1, 3), 0.0);
+  // MINDO/3 per element and per pair (H-H at 1, N-H at 22, O-H at 29).
+  EXPECT_EQ(MIN3SET.M3USS(1), -12.505);
+  EXPECT_EQ(MIN3SET.M3UPP(6), -39.18);
+  EXPECT_EQ(MIN3SET.M3EISOL(6), -119.47);
+  EXPECT_EQ(MIN3SET.M3HEAT(9), 18.86);
+  EXPECT_EQ(MIN3SET.M3ZP(6), 1.709645);
+  EXPECT_EQ(MIN3SET.M3BETA(1), 0.24477);
+  EXPECT_EQ(MIN3SET.M3ALPHA(1), 1.48945);
+  EXPECT_EQ(MIN3SET.M3ALPHA(static_cast<int>(packedIndex(7, 1))), 0.58938);
+  EXPECT_EQ(MIN3SET.M3ALPHA(static_cast<int>(packedIndex(8, 1))), 0.478901);
+  // References: present texts begin with a blank, absent ones are zero bytes.
+  EXPECT_EQ(REFTEXT.TEXT(1, 11), padded(" Na: (MNDO):  SODIUM-LIKE SPARKLE.   USE WITH CARE.", 80));
+  EXPECT_EQ(REFTEXT.TEXT(4, 5), std::string(80, '\0'));
+  EXPECT_EQ(REFTEXT.TEXT(2, 6).substr(0, 15), " C:  (MINDO/3):");
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(EFIELD(i), 0.0);
+}
+
+}  // namespace
+}  // namespace quelt
+
+// ---- The generator refuses faulty data files ----------------------------------------------------
+
+namespace quelt {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> readLines(const fs::path& p) {
+  std::ifstream in(p);
+  std::vector<std::string> lines;
+  for (std::string s; std::getline(in, s);) lines.push_back(s);
+  return lines;
+}
+
+void writeLines(const fs::path& p, const std::vector<std::string>& lines) {
+  std::ofstream out(p);
+  for (const auto& s : lines) out << s << '\n';
+}
+
+// Copies the data files to a scratch folder, lets edit change one of them, runs the generator on
+// the copy and returns its exit status and its message.
+std::pair<int, std::string> generateFrom(const std::string& file, void (*edit)(std::vector<std::string>&)) {
+  const fs::path dir = fs::temp_directory_path() / ("quelt_paramgen_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  for (const auto& e : fs::directory_iterator(QUELT_PARAM_DATA))
+    if (e.path().extension() == ".tsv") fs::copy_file(e.path(), dir / e.path().filename());
+  if (edit) {
+    auto lines = readLines(dir / file);
+    edit(lines);
+    writeLines(dir / file, lines);
+  }
+  const std::string cmd = std::string("\"") + QUELT_PARAMGEN + "\" \"" + dir.string() + "\" \"" +
+                          (dir / "out.cpp").string() + "\" 2> \"" + (dir / "err.txt").string() + "\"";
+  const int status = std::system(cmd.c_str());
+  const auto err = readLines(dir / "err.txt");
+  fs::remove_all(dir);
+  return {status, err.empty() ? "" : err[0]};
+}
+
+struct FaultCase {
+  const char* what;
+  const char* file;
+  void (*edit)(std::vector<std::string>&);
+  const char* message;  // the part of the message that names the fault
+};
+
+TEST(ParameterGenerator, RefusesFaultyDataFilesWithFileLineAndReason) {
+  // The copy as it is generates.
+  EXPECT_EQ(generateFrom("mndo.tsv", nullptr).first, 0);
+  const std::vector<FaultCase> cases = {
+      {"reference longer than 80 columns", "references.tsv", [](auto& l) { l[1] += std::string(20, 'X'); },
+       "references.tsv:2: text longer than 80 characters"},
+      {"reference without its leading blank", "references.tsv",
+       [](auto& l) { l[1].replace(l[1].find("\t "), 2, "\tH"); },
+       "references.tsv:2: text must begin with a blank"},
+      {"number with a slip", "mndo.tsv",
+       [](auto& l) { l[1].replace(l[1].find("-11.906276"), 10, "-11.9o6276"); },
+       "mndo.tsv:2: \"-11.9o6276\" is not a number"},
+      {"element given twice", "pm3.tsv", [](auto& l) { l.push_back(l[1]); }, "element code 1 twice"},
+      {"missing column", "am1.tsv", [](auto& l) { l[2] = l[2].substr(0, l[2].rfind('\t')); },
+       "am1.tsv:3: has 23 columns, not 24"},
+      {"pair at the wrong position", "mindo3-pairs.tsv",
+       [](auto& l) { l[1].replace(l[1].find("\t1\t0.24477"), 3, "\t2\t"); }, "position is not i(i-1)/2 + j"},
+      {"element table short of a row", "elements.tsv", [](auto& l) { l.pop_back(); }, "must have 107 rows"},
+      {"PM3 Gaussian beyond its second term", "pm3-gauss.tsv",
+       [](auto& l) { l[2].replace(l[2].find("\t2\t"), 3, "\t3\t"); }, "3 is outside 1 to 2"},
+  };
+  for (const auto& c : cases) {
+    const auto [status, message] = generateFrom(c.file, c.edit);
+    EXPECT_NE(status, 0) << c.what;
+    EXPECT_NE(message.find(c.message), std::string::npos) << c.what << ": " << message;
   }
 }
 

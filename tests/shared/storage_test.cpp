@@ -55,6 +55,11 @@ TEST(Storage, EachSizeSetSizesTheAreas) {
     EXPECT_EQ(SYMDEP.LOCDEP.size(), c.V);
     EXPECT_EQ(TWOEL.size(), c.W);
     EXPECT_EQ(TWOEL2.size(), c.W);
+    EXPECT_EQ(HESS1.rows(), c.V);
+    EXPECT_EQ(HESS1.cols(), c.V);
+    EXPECT_EQ(SCRAREA.RAW.size(), c.V * c.V);
+    EXPECT_EQ(SCFOLD.RAW.size(), 4 * c.P);
+    EXPECT_EQ(DERIVX.CARTDER.cols(), c.V);
     EXPECT_EQ(CURTWO.GSS.size(), 107);
     EXPECT_EQ(MNDOSET.PAR.rows(), 107);
     EXPECT_EQ(MNDOSET.PAR.cols(), 22);
@@ -104,6 +109,24 @@ TEST(Storage, OverrunNamesTheArray) {
   EXPECT_NE(e.find("ZMCONN.ATLAB(221)"), std::string::npos) << e;
   const std::string g = errorOf([] { GEOARR.GEO(4, 1) = 0.0; });
   EXPECT_NE(g.find("GEOARR.GEO(4"), std::string::npos) << g;
+}
+
+TEST(Storage, OptimiserViewsShareOneBlockWithinTheirOwnBounds) {
+  const SizeSet small{2, 2, 4, 10, 12, 100L};  // V = 12
+  initialiseStorage(small);
+  const int V = 12;
+  OPTHESS.EFVECS(V, V) = 3.0;  // the last element of the eigenvector-following view
+  EXPECT_EQ(OPTHESS.RAW(3 * V + V * V), 3.0);
+  OPTHESS.EFMODV(1) = 2.0;
+  EXPECT_EQ(OPTHESS.RAW(2 * V + 1), 2.0);
+  OPTHESS.HPACKED(packedIndex(V, V)) = 1.0;
+  EXPECT_EQ(OPTHESS.RAW(V * (V + 1) / 2), 1.0);
+  OPTHESS.TRCINT(3, V) = 4.0;  // the last of the seven trajectory arrays
+  EXPECT_EQ(OPTHESS.RAW(19 * V), 4.0);
+  const std::string e = errorOf([] { OPTHESS.HPACKED(12 * 13 / 2 + 1) = 0.0; });
+  EXPECT_NE(e.find("OPTHESS.HPACKED(79)"), std::string::npos) << e;
+  SCFOLD.ARR(4, packedIndex(small.orbitals, small.orbitals)) = 5.0;
+  EXPECT_EQ(SCFOLD.RAW(4 * 55), 5.0);
 }
 
 TEST(NewJob, RedoesTheSetUpOncePerJob) {

@@ -1,0 +1,288 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "control/paramdata.h"
+#include "electronic/electronic.h"
+#include "shared/sizes.h"
+#include "shared/storage.h"
+#include "shared/text.h"
+#include "shared/elements.h"
+#include "shared/sizes.h"
+#include "shared/storage.h"
+#include "shared/text.h"
+
+namespace quelt {
+namespace {
+
+// Loads the stored parameters of a method (1 MNDO, 2 AM1, 3 PM3) into the working areas and
+// sets up a molecule of the given elements; starts a new job.
+void setUp(int method, const std::vector<int>& elements) {
+  static bool sized = false;
+  if (!sized) {
+    initialiseStorage(kSize220);
+    sized = true;
+  }
+  for (auto* g : {&CORECORE.GAUSS1, &CORECORE.GAUSS2, &CORECORE.GAUSS3}) g->fill(0.0);
+  ++CALCNO;
+  METHPEP.METHIDX = method;
+  for (const ElementRow& e : elementRows()) {
+    ELEMTAB.ELNORB(e.code) = e.orbitals;
+    ELEMTAB.ELCORE(e.code) = e.coreCharge;
+  }
+  auto rows = method == 1 ? mndoSetRows() : method == 2 ? am1SetRows() : pm3SetRows();
+  for (const MethodSetRow& r : rows) {
+    const int c = r.code;
+    ZETAS.ZS(c) = r(kZS), ZETAS.ZP(c) = r(kZP), ZETAS.ZD(c) = r(kZD);
+    MPOLPAR.MPDD(c) = r(kDD), MPOLPAR.MPQQ(c) = r(kQQ);
+    MPOLPAR.MPAM(c) = r(kAM), MPOLPAR.MPAD(c) = r(kAD), MPOLPAR.MPAQ(c) = r(kAQ);
+    CORECORE.ALP(c) = r(kALP);
+    RESINT.BETAS(c) = r(kBETAS), RESINT.BETAP(c) = r(kBETAP), RESINT.BETAD(c) = r(kBETAD);
+  }
+  if (method > 1)
+    for (const GaussianTermRow& g : method == 2 ? am1GaussianRows() : pm3GaussianRows()) {
+      CORECORE.GAUSS1(g.code, g.term) = g.multiplier;
+      CORECORE.GAUSS2(g.code, g.term) = g.exponent;
+      CORECORE.GAUSS3(g.code, g.term) = g.centre;
+    }
+  auto& m = MOLSPEC;
+  m.NATREAL = static_cast<int>(elements.size());
+  int orb = 0;
+  for (int i = 1; i <= m.NATREAL; ++i) {
+    const int e = elements[i - 1];
+    m.ATNUM(i) = e;
+    m.ORBFST(i) = orb + 1;
+    const int n = ELEMTAB.ELNORB(e);
+    m.ORBLST(i) = orb + n;
+    m.ORBMID(i) = n == 9 ? orb + 4 : orb + n;
+    for (int k = 1; k <= n; ++k) {
+      const MethodSetRow* row = nullptr;
+      for (const MethodSetRow& r : rows)
+        if (r.code == e) row = &r;
+      ORBDIAG.ORBU(orb + k) = row ? (k == 1 ? (*row)(kUSS) : k <= 4 ? (*row)(kUPP) : (*row)(kUDD)) : 0.0;
+    }
+    orb += n;
+  }
+  m.NORBTOT = orb;
+  SOLIDS.NTVEC = 0;
+  for (int k = 1; k <= 3; ++k) EFIELD(k) = 0.0;
+}
+
+struct Build {
+  Array1<double> H{"H", 20000}, W{"W", 20000}, W2{"W2", 20000};
+  double ecore = 0;
+};
+
+void build(const std::vector<std::array<double, 3>>& xyz, Build& b) {
+  Array2<double> c("COORD", 3, static_cast<int>(xyz.size()));
+  for (int i = 1; i <= static_cast<int>(xyz.size()); ++i)
+    for (int k = 1; k <= 3; ++k) c(k, i) = xyz[i - 1][k - 1];
+  HCORE(c, b.H, b.W, b.W, b.W2, b.ecore);
+}
+
+TEST(HCORE, HydrogenMoleculeMatchesItsPairTerms) {
+  setUp(1, {1, 1});
+  Build b;
+  build({{0, 0, 0}, {0, 0, 0.74}}, b);
+  const double gamma = 10.721547;
+  EXPECT_NEAR(b.W(1), gamma, 5e-7);
+  EXPECT_NEAR(b.H(1), -11.906276 - gamma, 5e-7);
+  EXPECT_NEAR(b.H(3), -11.906276 - gamma, 5e-7);
+  EXPECT_NEAR(b.H(2), -6.989064 * 0.62401262, 5e-8);
+  const double alp = 2.5441341, R = 0.74;
+  EXPECT_NEAR(b.ecore, gamma * (1 + 2 * std::exp(-alp * R)), 5e-6);
+}
+
+// The packed matrix's eigenvalues through the symmetric solver.
+std::vector<double> eigenvalues(const Array1<double>& H, int n) {
+  std::vector<double> a(H.raw(), H.raw() + n * (n + 1) / 2), w(n), z(n * n);
+  RSP(a.data(), n, 0, w.data(), z.data());
+  return w;
+}
+
+TEST(HCORE, RotatingTheMoleculeLeavesItsInvariantsUnchanged) {
+  for (int method : {1, 2, 3}) {
+    setUp(method, {6, 7, 1, 1, 8});
+    const std::vector<std::array<double, 3>> xyz = {
+        {0, 0, 0}, {1.3, 0.1, -0.2}, {-0.5, 0.9, 0.1}, {-0.4, -0.8, 0.6}, {1.9, 1.2, 0.4}};
+    // a rotation and a shift
+    const double a = 0.7, b = -1.2, c = 0.4;
+    const double Q[3][3] = {{std::cos(a) * std::cos(b), std::cos(a) * std::sin(b) * std::sin(c) - std::sin(a) * std::cos(c),
+                             std::cos(a) * std::sin(b) * std::cos(c) + std::sin(a) * std::sin(c)},
+                            {std::sin(a) * std::cos(b), std::sin(a) * std::sin(b) * std::sin(c) + std::cos(a) * std::cos(c),
+                             std::sin(a) * std::sin(b) * std::cos(c) - std::cos(a) * std::sin(c)},
+                            {-std::sin(b), std::cos(b) * std::sin(c), std::cos(b) * std::cos(c)}};
+    std::vector<std::array<double, 3>> moved(xyz.size());
+    for (std::size_t i = 0; i < xyz.size(); ++i)
+      for (int r = 0; r < 3; ++r) {
+        moved[i][r] = 0.3 * (r + 1);
+        for (int k = 0; k < 3; ++k) moved[i][r] += Q[r][k] * xyz[i][k];
+      }
+    Build p, q;
+    build(xyz, p);
+    build(moved, q);
+    EXPECT_NEAR(p.ecore, q.ecore, 1e-9) << method;
+    const int n = MOLSPEC.NORBTOT;
+    const auto ep = eigenvalues(p.H, n), eq = eigenvalues(q.H, n);
+    for (int k = 0; k < n; ++k) EXPECT_NEAR(ep[k], eq[k], 1e-9) << method << " eigenvalue " << k;
+    // per pair block: (ss|ss) and the full contraction sum_(ij,kl) (ij|kl)^2 weighted for the
+    // packed off-diagonal pairs are rotation invariants
+    int pos = 1;
+    for (int i = 2; i <= MOLSPEC.NATREAL; ++i)
+      for (int j = 1; j < i; ++j) {
+        const bool mi = ELEMTAB.ELNORB(MOLSPEC.ATNUM(i)) > 1, mj = ELEMTAB.ELNORB(MOLSPEC.ATNUM(j)) > 1;
+        const int ni = mi ? 10 : 1, nj = mj ? 10 : 1;
+        auto weight = [](int u) { return u == 0 || u == 2 || u == 5 || u == 9 ? 1.0 : 2.0; };  // diagonal pairs
+        double sp = 0, sq = 0;
+        for (int u = 0; u < ni; ++u)
+          for (int v = 0; v < nj; ++v) {
+            const double x = p.W(pos + u * nj + v), y = q.W(pos + u * nj + v);
+            sp += weight(u) * weight(v) * x * x;
+            sq += weight(u) * weight(v) * y * y;
+          }
+        EXPECT_NEAR(p.W(pos), q.W(pos), 1e-11);
+        EXPECT_NEAR(sp, sq, 1e-8) << i << "-" << j;
+        pos += ni * nj;
+      }
+  }
+}
+
+TEST(HCORE, FieldAlongZChangesOnlyTheSPzElementsAndTheDiagonal) {
+  setUp(1, {6, 1, 8});
+  const std::vector<std::array<double, 3>> xyz = {{0.1, 0.2, 0.3}, {1.0, 0.1, 0.2}, {-0.6, 1.0, 0.4}};
+  Build plain, zero, f;
+  build(xyz, plain);
+  EFIELD(3) = 0.0;
+  build(xyz, zero);
+  const int n = MOLSPEC.NORBTOT;
+  for (int k = 1; k <= n * (n + 1) / 2; ++k) EXPECT_EQ(zero.H(k), plain.H(k));
+  EFIELD(3) = 0.01;
+  build(xyz, f);
+  for (int r = 1; r <= n; ++r)
+    for (int s = 1; s <= r; ++s) {
+      const int k = static_cast<int>(packedIndex(r, s));
+      int atom = 0;
+      for (int a = 1; a <= MOLSPEC.NATREAL; ++a)
+        if (r >= MOLSPEC.ORBFST(a) && r <= MOLSPEC.ORBLST(a)) atom = a;
+      const int first = MOLSPEC.ORBFST(atom);
+      const double z = xyz[atom - 1][2];
+      if (r == s) {
+        EXPECT_NEAR(f.H(k) - plain.H(k), -51.4257 * z * 0.01, 1e-12) << r;
+      } else if (s == first && r == first + 3) {
+        EXPECT_NEAR(f.H(k) - plain.H(k), MPOLPAR.MPDD(MOLSPEC.ATNUM(atom)) * 51.4257 * 0.01 * -0.529177, 1e-12);
+      } else {
+        EXPECT_EQ(f.H(k), plain.H(k)) << r << "," << s;
+      }
+    }
+  EFIELD(3) = 0.0;
+}
+
+TEST(HCORE, CappedBondAtomHasResonanceOnlyWithin18Angstrom) {
+  setUp(1, {102, 6});
+  Build b;
+  build({{0, 0, 0}, {0, 0, 1.79}}, b);
+  EXPECT_NE(b.H(static_cast<int>(packedIndex(2, 1))), 0.0);
+  build({{0, 0, 0}, {0, 0, 1.81}}, b);
+  EXPECT_EQ(b.H(static_cast<int>(packedIndex(2, 1))), 0.0);
+  EXPECT_EQ(b.H(static_cast<int>(packedIndex(5, 1))), 0.0);
+}
+
+TEST(HCORE, PointChargeStoresNoIntegralsButRepels) {
+  setUp(1, {6, 104, 1});
+  CORECORE.ALP(104) = 1.5;
+  MPOLPAR.MPAM(104) = 0.5;
+  Build b;
+  build({{0, 0, 0}, {0, 0, 2.0}, {1.1, 0, 0}}, b);
+  // pairs in order (2,1) (3,1) (3,2): the charge's pairs store nothing
+  double W[100];
+  int kr = 1;
+  double e1[10], e2[10], en;
+  const double c[3] = {0, 0, 0}, h[3] = {1.1, 0, 0}, q[3] = {0, 0, 2.0};
+  ROTATE(1, 6, h, c, W, kr, e1, e2, en, 1e10);
+  ASSERT_EQ(kr, 11);
+  for (int k = 1; k <= 10; ++k) EXPECT_DOUBLE_EQ(b.W(k), W[k - 1]);
+  kr = 1;
+  ROTATE(104, 6, q, c, W, kr, e1, e2, en, 1e10);
+  EXPECT_EQ(kr, 1);
+  EXPECT_GT(en, 0.0);
+  for (int k = 0; k < 10; ++k) EXPECT_EQ(e1[k], 0.0);
+}
+
+TEST(HCORE, MindoPairsStoreOneIntegralEvenWithAPointCharge) {
+  setUp(1, {6, 104});
+  METHPEP.METHIDX = 4;
+  MIN3SET.M3GSS(6) = f32(10.833);
+  MIN3SET.M3GSS(104) = 10.0;
+  double W[100], e1[10], e2[10], en;
+  int kr = 1;
+  const double c[3] = {0, 0, 0}, q[3] = {0, 1.5, 0};
+  ROTATE(104, 6, q, c, W, kr, e1, e2, en, 1e10);
+  EXPECT_EQ(kr, 2);
+  const double g = 14.399 / std::sqrt(std::pow(7.1995 / 10.0 + 7.1995 / f32(10.833), 2) + 2.25);
+  EXPECT_NEAR(W[0], g, 1e-12);
+  for (int k = 1; k <= 10; ++k) {
+    const bool diag = k == 1 || k == 3 || k == 6 || k == 10;
+    EXPECT_NEAR(e2[k - 1], diag ? -1 * g : 0.0, 1e-12) << k;  // carbon's electrons, the charge's core
+    EXPECT_NEAR(e1[k - 1], diag ? -4 * g : 0.0, 1e-12) << k;
+  }
+  METHPEP.METHIDX = 1;
+}
+
+TEST(HCORE, CoincidentAtomsKeepTheirPlaceInTheList) {
+  setUp(1, {6, 6, 1});
+  // atoms 1 and 2 only 0.004 angstrom apart: no integrals, attraction or repulsion, but the
+  // block of the pair is still there (zero), so the pairs after it stay where they belong
+  Build b;
+  build({{0, 0, 0}, {0, 0, 0.004}, {1.1, 0.2, 0}}, b);
+  for (int k = 1; k <= 100; ++k) EXPECT_EQ(b.W(k), 0.0);
+  double W[100], e1[10], e2[10], en;
+  int kr = 1;
+  const double h[3] = {1.1, 0.2, 0}, c[3] = {0, 0, 0};
+  ROTATE(1, 6, h, c, W, kr, e1, e2, en, 1e10);
+  for (int k = 1; k <= 10; ++k) EXPECT_DOUBLE_EQ(b.W(100 + k), W[k - 1]);
+  kr = 1;
+  const double c2[3] = {0, 0, 0.004};
+  ROTATE(6, 6, c2, c, W, kr, e1, e2, en, 1e10);
+  EXPECT_EQ(kr, 101);
+  EXPECT_EQ(en, 0.0);
+  for (int k = 0; k < 10; ++k) EXPECT_EQ(e1[k], 0.0);
+}
+
+TEST(HCORE, BoronPairsLeaveTheirPartnerTermsInTheTables) {
+  setUp(2, {5, 1, 6});
+  Build b;
+  build({{0, 0, 0}, {1.2, 0, 0}, {0, 1.5, 0}}, b);
+  // the last boron pair met was boron-carbon
+  EXPECT_EQ(CORECORE.GAUSS1(5, 1), 0.261751);
+  EXPECT_EQ(CORECORE.GAUSS3(5, 2), 1.936492);
+  EXPECT_EQ(CORECORE.GAUSS1(5, 3), 0.0);
+}
+
+TEST(HCORE, PolymerSelfPairHasHalvedEnergyAndNoExchange) {
+  setUp(1, {1, 1});
+  SOLIDS.NTVEC = 1;
+  SOLIDS.TVEC(1, 1) = 100.0, SOLIDS.TVEC(2, 1) = 0.0, SOLIDS.TVEC(3, 1) = 0.0;
+  Build b;
+  build({{0, 0, 0}, {0, 0, 0.74}}, b);
+  // pairs (1,1), (2,1), (2,2), one integral each
+  const double r60 = 60.0 / 0.529167, aee = 1.0 / (0.4721793 * 0.4721793);
+  const double far = 27.21 / std::sqrt(r60 * r60 + aee);  // both images capped at 60 angstrom
+  EXPECT_NEAR(b.W(1), 2 * far, 1e-10);
+  EXPECT_EQ(b.W2(1), 0.0);
+  EXPECT_NEAR(b.W(3), 2 * far, 1e-10);
+  EXPECT_EQ(b.W2(3), 0.0);
+  // the pair in the cell: its nearest image is the central one, the molecule's integral
+  EXPECT_NEAR(b.W2(2), 10.721547, 5e-7);
+  EXPECT_NEAR(b.W(2), 10.721547 + 2 * far, 5e-7);
+  // resonance as in the molecule: the images are beyond the overlap range
+  EXPECT_NEAR(b.H(2), -6.989064 * 0.62401262, 5e-8);
+  // core-core: pair (2,1) over three images, each self pair two halved images at 60 angstrom
+  const double eFar = far * (1 + 2 * std::exp(-2.5441341 * 60.0));
+  const double e074 = 10.721547 * (1 + 2 * std::exp(-2.5441341 * 0.74));
+  EXPECT_NEAR(b.ecore, e074 + 2 * eFar + 2 * (0.5 * 2 * eFar), 5e-6);
+  SOLIDS.NTVEC = 0;
+}
+
+}  // namespace
+}  // namespace quelt
