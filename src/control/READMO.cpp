@@ -24,6 +24,7 @@ void skipGeometry() {
 
 void READMO() {
   GETTXT();
+  WRTKEY(KEYLINE);
   WRTTXT(6);
   skipGeometry();
   ZMCONN.NATALL = 0;
