@@ -97,11 +97,11 @@ void runJob() {
   if (hasKey(KEYLINE, "AUTHOR")) writeCredits();
   if (hasKey(KEYLINE, "0SCF")) {
     WRITEF(6, "(A)", " GEOMETRY IN QUELT Z-MATRIX FORMAT");
-    // HOOK(GEOUT): GEOUT(6).
+    GEOUT(6);
     if (hasKey(KEYLINE, " AIGOUT")) {
       WRITEF(6, "(//,A)", "  GEOMETRY IN GAUSSIAN Z-MATRIX FORMAT");
       WRTTXT(6);
-      // HOOK(GEOUTG): GEOUTG(6).
+      GEOUTG(6);
     }
     return;  // the molecule is not set up
   }
