@@ -103,7 +103,7 @@ std::string dateText() {
   std::tm local{};
   localtime_r(&now, &local);
   char text[32];
-  std::strftime(text, sizeof text, " %a %b %d %H:%M:%S %Y", &local);
+  std::strftime(text, sizeof text, " %d-%b-%Y %H:%M:%S", &local);
   return padded(text, 24);
 }
 
