@@ -189,4 +189,16 @@ void SCOPY(int N, const double* X, int incx, double* Y, int incy);
 // Y = a X + Y on strided vectors.
 void SAXPY(int N, double a, const double* X, int incx, double* Y, int incy);
 
+// ---- Pseudo-diagonalisation, level following and orbital interpolation (C (MDIM, N) the
+// ---- eigenvectors, one orbital per column in ascending eigenvalue order; F packed)
+
+// Rotates C in place, by independent 2 x 2 rotations, to remove the occupied-virtual couplings of
+// F in the orbital basis that are at least 5 % of the largest; NOCCUP occupied orbitals, EIG (N)
+// the eigenvalues of the last exact solution (not changed).
+void DIAG(const double* F, double* C, int NOCCUP, const double* EIG, int MDIM, int N);
+// Keeps one orbital occupied: FILLMO < 0 stores orbital -FILLMO as the reference (in SWAPW) and
+// makes FILLMO positive; FILLMO > 0 finds the orbital again by overlap (FILLMO = its column) and,
+// when it is above NOCCUP, exchanges it with column NOCCUP. A value naming no orbital stops.
+void SWAP(double* C, int MDIM, int N, int NOCCUP, int& FILLMO);
+
 }  // namespace quelt
