@@ -1,8 +1,193 @@
-// QUELT - the main routine: copies the data file, opens the listing and runs the job loop.
+// QUELT - the main routine: has the data file copied, opens the listing and runs the jobs of the
+// data file one after another. Each job is read, then exactly one calculation is chosen by its
+// keywords (the first match in a fixed order wins), then the steps that follow it, and every
+// job ends with the two end-of-job lines.
+// Reads  KEYLINE, ZMCONN.NATALL, OPTVAR, PATHCT.PATHAT, ITCOUNT.TERMCODE
+// Writes CALCNO, RSTFLG.JOBLOOP, OPTCTL (TSTART, LOWHEAT, PASSFLG, RAPIDOK),
+//        ITCOUNT (TERMCODE, SCFSTAT on the single-point route), GRADVEC.GRAD
+#include <string>
+#include <unistd.h>
+
 #include "control/control.h"
+#include "shared/format.h"
+#include "shared/stop.h"
+#include "shared/storage.h"
+#include "shared/text.h"
+#include "shared/units.h"
 
 namespace quelt {
+namespace {
 
-int QUELT() { return 0; }
+// Heat of formation (kcal/mol) that the chosen driver or the single point leaves for the
+// results report; it carries over from job to job.
+[[maybe_unused]] double HFORM = 0.0;
+
+// The same credit lines as the keyword check's, with the line on the electrostatic-potential
+// extension after them.
+void writeCredits() {
+  WRITEF(6, "(10X,' QUELT - A GENERAL MOLECULAR ORBITAL PACKAGE',/,10X,'   FIRST VERSION 2025')");
+  WRITEF(6,
+         "(10X,'   WRITTEN AND MAINTAINED BY THE QUELT DEVELOPERS',/,"
+         "10X,'   AS FREE SOFTWARE FOR MOLECULAR ORBITAL WORK',/,"
+         "10X,'   CONTACT: SEE THE README OF THE DISTRIBUTION')");
+  WRITEF(6, "(10X,'   ELECTROSTATIC-POTENTIAL EXTENSION BY TWO OF THE QUELT DEVELOPERS, 2025')");
+}
+
+// The calculation of a job with atoms, once the molecule is set up. Returns whether the report
+// route follows it (the other drivers print their own results).
+bool runCalculation() {
+  const Route route = chooseCalculation(KEYLINE, PATHCT.PATHAT);
+  switch (route) {
+    case Route::RefusedSinglePoint:
+      WRITEF(6, "(//,10X,A)", "1SCF SPECIFIED WITH PATH.  THIS PAIR OF");
+      WRITEF(6, "(   10X,A)", "OPTIONS IS NOT ALLOWED");
+      return false;
+    case Route::SinglePoint: {
+      ITCOUNT.TERMCODE = 1;
+      ITCOUNT.SCFSTAT = 1;
+      OPTCTL.PASSFLG = 1;
+      [[maybe_unused]] const int gradientRequest = hasKey(KEYLINE, "GRAD") ? 1 : 0;
+      for (int i = 1; i <= OPTVAR.NVAR; ++i) GRADVEC.GRAD(i) = 0.0;
+      // HOOK(COMPFG): COMPFG(OPTVAR.XPARAM, 1, HFORM, 1, GRADVEC.GRAD, gradientRequest) once.
+      return true;
+    }
+    case Route::Saddle:
+      // HOOK(REACT1): the transition-state search, REACT1(HFORM).
+      return false;
+    case Route::Grid:
+      // HOOK(GRID): the two-dimensional grid.
+      return false;
+    case Route::PathK:
+      // HOOK(PATHK): the constant-step reaction path.
+      return false;
+    case Route::PathS:
+      // HOOK(PATHS): the reaction path over a list of points.
+      return false;
+    case Route::Force:
+      // HOOK(FORCE): force constants and vibrations.
+      return false;
+    case Route::Drc:
+      // HOOK(DRC): the trajectory, DRC(PATHCT.PATHVAL, PATHCT.PATHVAL).
+      return false;
+    case Route::Nllsq:
+      // HOOK(NLLSQ): NLLSQ(OPTVAR.XPARAM, OPTVAR.NVAR), then
+      // COMPFG(OPTVAR.XPARAM, 1, HFORM, 1, GRADVEC.GRAD, 1) once more at the final point.
+      return true;
+    case Route::Sigma:
+      // HOOK(POWSQ): POWSQ(OPTVAR.XPARAM, OPTVAR.NVAR, HFORM).
+      return true;
+    case Route::Ef:
+      // Dummy atoms count as atoms in this test.
+      if (!hasKey(KEYLINE, "GEO-OK") && 3 * ZMCONN.NATALL - 6 < OPTVAR.NVAR) {
+        WRITEF(6, "(A)", " EIGENVECTOR FOLLOWING IS NOT RECOMMENDED WHEN");
+        WRITEF(6, "(A)", " MORE THAN 3N-6 COORDINATES ARE TO BE OPTIMIZED");
+        WRITEF(6, "(A)", " TO CONTINUE, SPECIFY 'GEO-OK'");
+        STOP("eigenvector following with more than 3N-6 variables");
+      }
+      // HOOK(EF): EF(OPTVAR.XPARAM, OPTVAR.NVAR, HFORM).
+      return true;
+    case Route::Flepo:
+      // HOOK(FLEPO): the default optimiser, FLEPO(OPTVAR.XPARAM, OPTVAR.NVAR, HFORM).
+      return true;
+  }
+  return false;
+}
+
+// Everything of a job between its reading and its end-of-job lines.
+void runJob() {
+  if (ZMCONN.NATALL == 0) return;
+  if (hasKey(KEYLINE, "AUTHOR")) writeCredits();
+  if (hasKey(KEYLINE, "0SCF")) {
+    WRITEF(6, "(A)", " GEOMETRY IN QUELT Z-MATRIX FORMAT");
+    GEOUT(6);
+    if (hasKey(KEYLINE, " AIGOUT")) {
+      WRITEF(6, "(//,A)", "  GEOMETRY IN GAUSSIAN Z-MATRIX FORMAT");
+      WRTTXT(6);
+      GEOUTG(6);
+    }
+    return;  // the molecule is not set up
+  }
+  // HOOK(MOLDAT): the molecule set-up, MOLDAT(0).
+  if (hasKey(KEYLINE, "EXTERNAL")) {
+    // HOOK(DATIN): read the external parameters, then recompute ATPARM.ATHSUM as the sum over
+    // the real atoms of their heats of formation plus the sum of their ATEISOL times -23.061.
+  }
+  if (!runCalculation()) return;
+
+  // The report route. The termination code is the one this job's driver left: a job that ran
+  // out of time (-1) gets no results report, but POLAR and ESP still run.
+  OPTCTL.PASSFLG = 1;
+  if (ITCOUNT.TERMCODE >= 0) {
+    // HOOK(WRITMO): the results report, WRITMO(OPTCTL.TSTART, HFORM).
+  }
+  if (hasKey(KEYLINE, "POLAR")) {
+    // HOOK(POLAR): polarisabilities.
+  }
+  if (hasKey(KEYLINE, " ESP")) {
+    // HOOK(ESP): electrostatic-potential charges.
+  }
+}
+
+}  // namespace
+
+Route chooseCalculation(std::string_view keys, int pathAtom) {
+  if (!hasKey(keys, "RESTART") && hasKey(keys, "1SCF"))
+    return pathAtom != 0 ? Route::RefusedSinglePoint : Route::SinglePoint;
+  // With RESTART, 1SCF is left to the resuming driver.
+  if (hasKey(keys, "SADDLE")) return Route::Saddle;
+  if (hasKey(keys, "STEP1")) return Route::Grid;
+  if (pathAtom != 0) return hasKey(keys, "STEP") && hasKey(keys, "POINT") ? Route::PathK : Route::PathS;
+  if (hasKey(keys, "FORCE") || hasKey(keys, "IRC=") || hasKey(keys, "THERM")) return Route::Force;
+  if (hasKey(keys, " DRC") || hasKey(keys, " IRC")) return Route::Drc;
+  if (hasKey(keys, "NLLSQ")) return Route::Nllsq;
+  if (hasKey(keys, "SIGMA")) return Route::Sigma;
+  if (hasKey(keys, " EF") || hasKey(keys, " TS")) return Route::Ef;
+  return Route::Flepo;
+}
+
+void GETDA1() {
+  OPEN(2, GETNAM("FOR005"), FileStatus::Unknown);  // a missing data file is created empty
+  CLOSE(5);
+  OPEN(5, GETNAM("quelt6.tmp"), FileStatus::Unknown);
+  REWIND(5);
+  REWIND(2);
+  // The first 80 columns of each line; the copy ends at the end of the file or a read error.
+  int lines = 0;
+  std::string line;
+  while (readLine(2, line) == ReadResult::Ok) {
+    WRITEF(5, "(A80)", padded(line, 80));
+    ++lines;
+  }
+  REWIND(5);
+  if (lines < 3) {
+    WRITEF(6, "(A)", " INPUT FILE MISSING OR EMPTY");  // still the console
+    STOP("data file missing or empty");
+  }
+  CLOSE(2);
+}
+
+int QUELT() {
+  GETDA1();
+  CLOSE(6);
+  const std::string listing = GETNAM("FOR006");
+  // A listing left by an earlier run is replaced, also when this run writes nothing to it.
+  unlink(trimRight(listing).c_str());
+  OPEN(6, listing, FileStatus::Unknown);
+  REWIND(6);
+  CALCNO = 0;
+  RSTFLG.JOBLOOP = 1;
+  do {
+    ++CALCNO;
+    OPTCTL.TSTART = SECOND();
+    READMO();  // ends the run when the data file holds no further job
+    OPTCTL.LOWHEAT = 0.0;
+    runJob();
+    const double elapsed = SECOND() - OPTCTL.TSTART;
+    OPTCTL.RAPIDOK = 0;
+    WRITEF(6, "(///,' TOTAL CPU TIME: ',F16.2,' SECONDS')", elapsed);
+    WRITEF(6, "(/,' == QUELT DONE ==')");
+  } while (RSTFLG.JOBLOOP != 0);
+  return 0;
+}
 
 }  // namespace quelt

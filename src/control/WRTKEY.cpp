@@ -195,39 +195,42 @@ void KeywordCheck::run() {
   flag("SYMAVG", echoLine("SYMAVG", "ESP CHARGES AVERAGED OVER EQUIVALENT ATOMS"));
   flag("STO3G", echoLine("STO3G", "STO-3G EXPANSION USED FOR THE ESP INTEGRALS"));
   if (found("IUPD")) {
-    switch (nearestInt(value("IUPD="), "IUPD")) {
-      case 0: put(" *  IUPD=    - HESSIAN WILL NOT BE UPDATED"); break;
-      case 1: put(" *  IUPD=    - HESSIAN WILL BE UPDATED USING POWELL"); break;
-      case 2: put(" *  IUPD=    - HESSIAN WILL BE UPDATED USING BFGS"); break;
-      default: break;
-    }
+    const char* const update[] = {" *  IUPD=    - HESSIAN WILL NOT BE UPDATED",
+                                  " *  IUPD=    - HESSIAN WILL BE UPDATED USING POWELL",
+                                  " *  IUPD=    - HESSIAN WILL BE UPDATED USING BFGS"};
+    const int n = nearestInt(value("IUPD="), "IUPD");
+    if (n >= 0 && n <= 2) put(update[n]);  // other values are echoed by no line
   }
   if (found("HESS")) {
-    switch (nearestInt(value("HESS="), "HESS")) {
-      case 0: put(" *  HESS=    - DIAGONAL HESSIAN USED AS INITIAL GUESS"); break;
-      case 1: put(" *  HESS=    - INITIAL HESSIAN WILL BE CALCULATED"); break;
-      case 2: put(" *  HESS=    - INITIAL HESSIAN READ FROM DISK"); break;
-      case 3: put(" *  HESS=    - INITIAL HESSIAN READ FROM INPUT"); break;
-      default: break;
-    }
+    const char* const start[] = {" *  HESS=    - DIAGONAL HESSIAN USED AS INITIAL GUESS",
+                                 " *  HESS=    - INITIAL HESSIAN WILL BE CALCULATED",
+                                 " *  HESS=    - INITIAL HESSIAN READ FROM DISK",
+                                 " *  HESS=    - INITIAL HESSIAN READ FROM INPUT"};
+    const int n = nearestInt(value("HESS="), "HESS");
+    if (n >= 0 && n <= 3) put(start[n]);
   }
   if (found(" MODE"))
-    WRITEF(kOut, "(' *  MODE=    - FOLLOW HESSIAN MODE',I3,' TOWARD TS')", nearestInt(value("MODE="), "MODE"));
+    WRITEF(kOut, "(' *  MODE=    - FOLLOW HESSIAN MODE',I3,' TOWARD TS')",
+           nearestInt(value("MODE="), "MODE"));
   if (found(" RECALC"))
     WRITEF(kOut, "(' *  RECALC=  - DO',I4,' CYCLES BETWEEN HESSIAN RECALC')",
            nearestInt(value("RECALC"), "RECALC"));
-  if (found(" DMAX")) WRITEF(kOut, "(' *  DMAX=    - TAKE MAXIMUM STEPSIZE OF',F5.3,' ANG/RAD')", value("DMAX="));
+  if (found(" DMAX"))
+    WRITEF(kOut, "(' *  DMAX=    - TAKE MAXIMUM STEPSIZE OF',F5.3,' ANG/RAD')", value("DMAX="));
   if (found(" MS="))
-    WRITEF(kOut, "(' *  MS=      - IN MECI, MAGNETIC COMPONENT OF SPIN =',I3)", nearestInt(value(" MS="), "MS"));
+    WRITEF(kOut, "(' *  MS=      - IN MECI, MAGNETIC COMPONENT OF SPIN =',I3)",
+           nearestInt(value(" MS="), "MS"));
   flag(" PRNT", echoLine("PRNT", "PRINT LEVEL OF THE OPTIMIZER GIVEN"));
   if (found("IRC=")) {
-    WRITEF(kOut, "(' *  IRC=N    - INTRINSIC REACTION COORDINATE',I3,' DEFINED')", nearestInt(value("IRC="), "IRC"));
+    WRITEF(kOut, "(' *  IRC=N    - INTRINSIC REACTION COORDINATE',I3,' DEFINED')",
+           nearestInt(value("IRC="), "IRC"));
     geometry_ = 1;
   } else if (flag("IRC", " *  IRC      - INTRINSIC REACTION COORDINATE CALCULATION")) {
     geometry_ = 1;
   }
   if (found("CHARGE"))
-    WRITEF(kOut, "(3(' *',/),' *',15X,'  CHARGE ON SYSTEM =',I3,3(/,' *'))", nearestInt(value("CHARGE"), "CHARGE"));
+    WRITEF(kOut, "(3(' *',/),' *',15X,'  CHARGE ON SYSTEM =',I3,3(/,' *'))",
+           nearestInt(value("CHARGE"), "CHARGE"));
   flag("GRAD", " *  GRADIENTS- ALL GRADIENTS TO BE PRINTED");
   uhf_ = flag("UHF", echoLine("UHF", "UNRESTRICTED HARTREE-FOCK CALCULATION"));
   birad_ = flag("BIRAD", " *  BIRADICAL- SYSTEM HAS TWO UNPAIRED ELECTRONS");
@@ -249,7 +252,8 @@ void KeywordCheck::run() {
   } else if (flag(" DRC", " *  DRC      - DYNAMIC REACTION COORDINATE CALCULATION")) {
     geometry_ = 1;
   }
-  if (found("KINE")) WRITEF(kOut, "(' *  KINETIC= - ',F9.3,' KCAL KINETIC ENERGY ADDED TO DRC')", value("KINE"));
+  if (found("KINE"))
+    WRITEF(kOut, "(' *  KINETIC= - ',F9.3,' KCAL KINETIC ENERGY ADDED TO DRC')", value("KINE"));
   timeBudget(" T=", TIMELIM.TLEFT, "(' *   T=      - A TIME OF',F8.1,' ',A7,' REQUESTED')",
              "(' *   T=      - A TIME OF',G11.3,' ',A7,' REQUESTED')");
   timeBudget(" DUMP", TIMELIM.TDUMP, "(' *  DUMP=N   - RESTART FILE WRITTEN EVERY',F8.1,' ',A7)",
@@ -271,7 +275,8 @@ void KeywordCheck::run() {
   flag("DENOUT", " *  DENOUT   - DENSITY MATRIX OUTPUT ON CHANNEL 10");
   if (found("SHIFT")) WRITEF(kOut, "(' *  SHIFT    - A DAMPING FACTOR OF',F8.2,' DEFINED')", value("SHIFT"));
   flag("OLDENS", echoLine("OLDENS", "STARTING DENSITY MATRIX READ FROM DISK"));
-  if (found("SCFCRT")) WRITEF(kOut, "(' *  SCFCRT   - DEFAULT SCF CRITERION REPLACED BY',G12.3)", value("SCFCRT"));
+  if (found("SCFCRT"))
+    WRITEF(kOut, "(' *  SCFCRT   - DEFAULT SCF CRITERION REPLACED BY',G12.3)", value("SCFCRT"));
   flag("ENPART", echoLine("ENPART", "ENERGY TO BE PARTITIONED INTO ITS COMPONENTS"));
   flag("NOXYZ", echoLine("NOXYZ", "CARTESIAN COORDINATES NOT TO BE PRINTED"));
   if (flag("SIGMA", echoLine("SIGMA", "GRADIENT NORM TO BE MINIMIZED"))) ++geometry_;
@@ -284,17 +289,23 @@ void KeywordCheck::run() {
            nearestInt(value("TRANS="), "TRANS="));
   else
     flagT("TRANS", "(' *  TRANS    - THE REACTION VIBRATION TO BE DELETED FROM',' THE THERMO CALCULATION')");
-  if (flag("SADDLE", echoLine("SADDLE", "TRANSITION STATE TO BE LOCATED BETWEEN TWO GEOMETRIES"))) ++geometry_;
+  if (flag("SADDLE", echoLine("SADDLE", "TRANSITION STATE TO BE LOCATED BETWEEN TWO GEOMETRIES")))
+    ++geometry_;
   flag(" LET", echoLine("LET", "OVERRIDE SOME SAFETY CHECKS"));
-  if (found("GNORM")) WRITEF(kOut, "(' *  GNORM=   - EXIT WHEN GRADIENT NORM DROPS BELOW ',G8.3)", value("GNORM"));
+  if (found("GNORM"))
+    WRITEF(kOut, "(' *  GNORM=   - EXIT WHEN GRADIENT NORM DROPS BELOW ',G8.3)", value("GNORM"));
   flag("PULAY", echoLine("PULAY", "PULAY'S CONVERGER TO BE USED IN THE SCF"));
-  if (found(" STEP1")) WRITEF(kOut, "(' *  STEP1    - FIRST  STEP-SIZE IN GRID =',F7.2)", valueAfter("STEP1"));
-  if (found(" STEP2")) WRITEF(kOut, "(' *  STEP2    - SECOND STEP-SIZE IN GRID =',F7.2)", valueAfter("STEP2"));
+  if (found(" STEP1"))
+    WRITEF(kOut, "(' *  STEP1    - FIRST  STEP-SIZE IN GRID =',F7.2)", valueAfter("STEP1"));
+  if (found(" STEP2"))
+    WRITEF(kOut, "(' *  STEP2    - SECOND STEP-SIZE IN GRID =',F7.2)", valueAfter("STEP2"));
   if (found(" STEP")) WRITEF(kOut, "(' *  STEP     - STEP-SIZE IN PATH=',F7.3)", value("STEP"));
   if (found(" POINT1"))
-    WRITEF(kOut, "(' *  POINT1   - NUMBER OF ROWS IN GRID =',I3)", truncatedInt(valueAfter("POINT1"), "POINT1"));
+    WRITEF(kOut, "(' *  POINT1   - NUMBER OF ROWS IN GRID =',I3)",
+           truncatedInt(valueAfter("POINT1"), "POINT1"));
   if (found(" POINT2"))
-    WRITEF(kOut, "(' *  POINT2   - NUMBER OF COLUMNS IN GRID =',I3)", truncatedInt(valueAfter("POINT2"), "POINT2"));
+    WRITEF(kOut, "(' *  POINT2   - NUMBER OF COLUMNS IN GRID =',I3)",
+           truncatedInt(valueAfter("POINT2"), "POINT2"));
   flag(" MAX", " *  MAX      - GRID SIZE 23*23 ");
   if (found(" POINT"))
     WRITEF(kOut, "(' *  POINT    - NUMBER OF POINTS IN PATH=',I3)", truncatedInt(value("POINT"), "POINT"));
@@ -311,7 +322,8 @@ void KeywordCheck::run() {
     WRITEF(kOut, "(' *  FILL=    - IN RHF CLOSED SHELL, FORCE M.O.',I3,' TO BE FILLED')",
            nearestInt(value("FILL"), "FILL"));
   if (found("ITRY"))
-    WRITEF(kOut, "(' *  ITRY=    - DO A MAXIMUM OF',I6,' ITERATIONS FOR SCF')", nearestInt(value("ITRY"), "ITRY"));
+    WRITEF(kOut, "(' *  ITRY=    - DO A MAXIMUM OF',I6,' ITERATIONS FOR SCF')",
+           nearestInt(value("ITRY"), "ITRY"));
   flag("0SCF", " *  0SCF     - AFTER READING AND PRINTING DATA, STOP");
 
   // Words that other routines read although they have no line of their own in the header.
@@ -350,7 +362,8 @@ void KeywordCheck::externalFile() {
 // T= and DUMP: a number with an optional unit letter as the last character of the word. The
 // budget is the number in seconds; a job that gives none keeps what the previous job left, and
 // the first job of a run starts from an hour.
-void KeywordCheck::timeBudget(const char* key, double& budget, const char* fixedFormat, const char* wideFormat) {
+void KeywordCheck::timeBudget(const char* key, double& budget, const char* fixedFormat,
+                              const char* wideFormat) {
   const std::string keyText(key);
   if (found(key)) {
     const int at = INDEX(keys_, key);
@@ -402,7 +415,9 @@ void KeywordCheck::configurationInteraction() {
 void KeywordCheck::conflicts() {
   const char* reason = nullptr;
   if (uhf_ && (birad_ || excited_ || ci_)) {
-    WRITEF(kOut, "(//10X,                                            ' UHF USED WITH EITHER BIRAD, EXCITED OR C.I. ')");
+    WRITEF(kOut,
+           "(//10X,                                            ' UHF USED WITH EITHER BIRAD, EXCITED OR C.I. "
+           "')");
     reason = "UHF with BIRAD, EXCITED or C.I.";
   } else if (!uhf_ && excited_ && triplet_) {
     WRITEF(kOut, "(//10X,' EXCITED USED WITH TRIPLET')");
@@ -411,7 +426,9 @@ void KeywordCheck::conflicts() {
     WRITEF(kOut, "(//10X,'T-PRIO AND NO DRC')");
     reason = "T-PRIO without DRC";
   } else if (methods_ > 1) {
-    WRITEF(kOut, "(//10X,                                               ' ONLY ONE OF MINDO, MNDO, AM1 AND PM3 ALLOWED')");
+    WRITEF(kOut,
+           "(//10X,                                               ' ONLY ONE OF MINDO, MNDO, AM1 AND PM3 "
+           "ALLOWED')");
     reason = "more than one method";
   }
   if (!reason) return;

@@ -5,6 +5,9 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "shared/array.h"
 
 namespace quelt {
 
@@ -50,9 +53,88 @@ bool MYWORD(std::string& text, const std::string& key);
 // Reads one job from unit 5.
 void READMO();
 
+// Geometry conversions and measures.
+// Cartesian coordinates (angstrom) of the real atoms from the geometry; applies the bar constraint,
+// finds the translation vectors and reports the kind of system once per job.
+void GMETRY(Array2<double>& geometry, Array2<double>& coordinates);
+// The bar of the two-geometry search: moves the geometry on the line to the reference until
+// their distance is the bar length (nothing for a bar of at most 1.0E-4); work takes the
+// difference.
+void applyBarConstraint(Array2<double>& geometry, int natall, double bar, const Array2<double>& reference,
+                        Array2<double>& work);
+// Internal coordinates from Cartesian ones, choosing the three reference atoms of every atom.
+void XYZINT(const Array2<double>& coordinates, int n, Array1<int>& na, Array1<int>& nb,
+            Array1<int>& nc, double factor, Array2<double>& internal);
+// Internal coordinates from Cartesian ones for given reference atoms; may change nc.
+void XYZGEO(const Array2<double>& coordinates, int n, Array1<int>& na, Array1<int>& nb,
+            Array1<int>& nc, double factor, Array2<double>& internal);
+// The angle i-j-k at atom j, radians.
+void BANGLE(const Array2<double>& coordinates, int i, int j, int k, double& angle);
+// The dihedral angle i-j-k-l, radians in [0, 2 pi).
+void DIHED(const Array2<double>& coordinates, int i, int j, int k, int l, double& angle);
+// The signed angle from the plane vector (a1, a2) to (b1, b2); normalises both in place.
+void DANG(double& a1, double& a2, double& b1, double& b2, double& angle);
+
+// Symmetry relations.
+// Reads the symmetry lines of the job from unit 5 into SYMDEP and prints them.
+void GETSYM();
+// Applies every symmetry relation of SYMDEP to GEO, in the order of the list.
+void SYMTRY();
+// The value of symmetry function 1-18 for a reference atom and the coordinate it sets.
+void SYMFUN(double& value, int& coordinate, int function, int referenceAtom, const Array2<double>& geometry);
+// Symmetry function 18: the keyword's multiple (DEPVAR=) of the reference bond length.
+void DEPVAR(const Array2<double>& geometry, int referenceAtom, double& value, int& coordinate);
+
+// Geometry output.
+// The geometry table (mode 1) or geometry lines in data-file layout on unit |mode|.
+void GEOUT(int mode);
+// The geometry as a Gaussian-style Z-matrix with its block of named variables.
+void GEOUTG(int unit);
+// A variable name from a letter and up to four atom numbers (r21, a321, d4321).
+void XXX(char letter, int i, int j, int k, int l, std::string& name);
+// The longest atom label's length, as the geometry printers lay out their columns by it.
+int atomLabelWidth();
+// Element symbol, label (8) and two blanks of input atom i, as the geometry printers show it.
+std::string atomText(int i);
+
+// Matrix printers.
+// A packed lower triangle of order |n|, labelled by atom, orbital or number.
+void VECPRT(const double* matrix, int n);
+void VECPRT(const Array1<double>& matrix, int n);
+// Columns 1..ncol of vectors (leading dimension ndim), rows 1..nrow, with their values above.
+void MATOUT(const double* vectors, const double* values, int ncol, int& nrow, int ndim);
+// A row or column label of the matrix printers: orbital type, element symbol, number.
+struct MatrixLabel {
+  std::string type;
+  std::string symbol;
+  int number;
+};
+// One label per real atom: blanks, its symbol and its number.
+std::vector<MatrixLabel> atomLabels();
+// One label per orbital: the orbital type, its atom's symbol and the atom's number.
+std::vector<MatrixLabel> orbitalLabels();
+// Labels 1..n with blank type and symbol.
+std::vector<MatrixLabel> plainLabels(int n);
+
 // Puts the initial data (element table, parameter sets, references) into the shared areas.
 void loadInitialData();
 // Prints the parameter references for the elements of the molecule; stops when one is missing.
 void REFER();
+
+// Geometry input.
+// Reads a geometry (one atom per line, to a blank line) from a unit: element codes, values in
+// angstrom and degrees, flags, reference atoms; count -1 reports a Gaussian-style Z-matrix;
+// kind 1 internal, 0 Cartesian (converted to internal coordinates).
+void GETGEO(int unit, Array1<int>& labels, Array2<double>& geometry, Array2<int>& flags, Array1<int>& na,
+            Array1<int>& nb, Array1<int>& nc, const Array1<double>& masses, int& count, int& kind);
+// Reads a Gaussian-style Z-matrix and its blocks of named values from unit 5, making the
+// variables and the symmetry relations of the names; kind is always 1.
+void GETGEG(int unit, Array1<int>& labels, Array2<double>& geometry, Array2<int>& flags, Array1<int>& na,
+            Array1<int>& nb, Array1<int>& nc, const Array1<double>& masses, int& count, int& kind);
+// Takes a label in parentheses out of an atom line (the two sides joined) into an 8-column text;
+// false when the label has no closing parenthesis.
+bool takeAtomLabel(std::string& line, std::string& label);
+// The truncated integer value of a number read as a code, flag or atom, held to the int range.
+int truncatedNumber(double value);
 
 }  // namespace quelt

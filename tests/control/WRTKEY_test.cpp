@@ -53,7 +53,8 @@ Echo check(const std::string& keys, int calcno = 1) {
 Lines withoutBudget(const Lines& lines) {
   Lines r;
   for (const auto& s : lines)
-    if (s.rfind(" *   T=      - A TIME OF", 0) != 0 && s.rfind(" *  DUMP=N   - RESTART FILE WRITTEN EVERY", 0) != 0)
+    if (s.rfind(" *   T=      - A TIME OF", 0) != 0 &&
+        s.rfind(" *  DUMP=N   - RESTART FILE WRITTEN EVERY", 0) != 0)
       r.push_back(s);
   return r;
 }
@@ -74,12 +75,12 @@ TEST(MYWORD, StrikesTheWordThatBeginsWithTheKeyAndItsValue) {
       {" PRECISE EF", "PREC", true, "         EF"},
       {" GNORM=0.05 EF", "GNORM", true, "            EF"},
       {" GNORM = 0.05 EF", "GNORM", true, "              EF"},
-      {" GNORM 0.05 EF", "GNORM", true, "       0.05 EF"},   // a value without "=" stays
-      {" DEBUGPULAY", "PULAY", true, " DEBUG     "},         // the part before the key survives
+      {" GNORM 0.05 EF", "GNORM", true, "       0.05 EF"},              // a value without "=" stays
+      {" DEBUGPULAY", "PULAY", true, " DEBUG     "},                    // the part before the key survives
       {" SHIFT=5 PM3 SHIFT=6", "SHIFT", true, "         PM3        "},  // every occurrence
       {" T=2H", " T=", true, "     "},
       {" C.I.=(4,2) UHF", "C.I.", true, "            UHF"},
-      {" A=B=C", " A", true, "    =C"},                    // a value ends at the next "="
+      {" A=B=C", " A", true, "    =C"},  // a value ends at the next "="
       {" PM3 EF", "AM1", false, " PM3 EF"},
       {" EFX", " EF", true, "    "},
   };
@@ -124,7 +125,8 @@ TEST(WRTKEY, EchoesEachFlagKeywordWithItsLine) {
       {" H-PRIORITY", {" *  H-PRIOR  - HEAT OF FORMATION TAKES PRIORITY IN DRC"}},
       {" X-PRIORITY=0.1", {" *  X-PRIOR  - GEOMETRY CHANGES TAKE PRIORITY IN DRC"}},
       {" T-PRIORITY DRC",
-       {" *  T-PRIOR  - TIME TAKES PRIORITY IN DRC", " *  DRC      - DYNAMIC REACTION COORDINATE CALCULATION"}},
+       {" *  T-PRIOR  - TIME TAKES PRIORITY IN DRC",
+        " *  DRC      - DYNAMIC REACTION COORDINATE CALCULATION"}},
       {" COMPFG", {" *  COMPFG   - PRINT HEAT OF FORMATION CALC'D IN COMPFG"}},
       {" POLAR", {" *  POLAR    - CALCULATE FIRST, SECOND AND THIRD-ORDER POLARIZABILITIES"}},
       {" POTWRT", {" *  POTWRT   - WRITE OUT ELECTRIC POT. DATA TO FILE 21"}},
@@ -147,7 +149,8 @@ TEST(WRTKEY, EchoesEachFlagKeywordWithItsLine) {
       {" MAX", {" *  MAX      - GRID SIZE 23*23 "}},
       {" CAMP", {" *  CAMP,KING- THE CAMP-KING CONVERGER TO BE USED"}},
       {" KING CAMP",
-       {" *  CAMP,KING- THE CAMP-KING CONVERGER TO BE USED", " *  CAMP,KING- THE CAMP-KING CONVERGER TO BE USED"}},
+       {" *  CAMP,KING- THE CAMP-KING CONVERGER TO BE USED",
+        " *  CAMP,KING- THE CAMP-KING CONVERGER TO BE USED"}},
       {" ORIDE", {" *  ORIDE    - UNCONDITIONALLY, USE CALCULATED LAMDAS IN", "", " EF"}},
       {" HYPERFINE", {" *  HYPERFINE- HYPERFINE COUPLING CONSTANTS TO BE PRINTED"}},
       {" OUTMO", {" *  OUTMO    - GENERATE MO-DATA FILE for ORBIVU"}},
@@ -168,14 +171,14 @@ TEST(WRTKEY, EchoesEachFlagKeywordWithItsLine) {
 // Every other word of the vocabulary is accepted on its own with one line in the echo form.
 TEST(WRTKEY, AcceptsTheRestOfTheVocabularyWithOneEchoLineEach) {
   const char* words[] = {
-      " SPIN",     " DEP",      " TIMES",    " NODIIS",  " BONDS",  " GEO-OK",   " FOCK",     " LARGE",
-      " K=(1.5,2)", " NOLOG",   " AIGIN",    " AIGOUT",  " AIDER",  " S1978",    " SI1978",   " NOANCI",
-      " NOMM",     " MMOK",     " INTERP",   " ESR",     " DFP",    " ANALYT",   " MECI",     " MULLIK",
-      " XYZ",      " ECHO",     " ESP",      " NSURF=3", " SCALE=1.2", " SCINCR=0.2", " SLOPE=0.9", " DIPOLE",
-      " DIPX=1",   " DIPY=1",   " DIPZ=1",   " CONNOLLY", " ESPRST", " WILLIAMS", " SYMAVG",   " STO3G",
-      " PRNT=2",   " UHF",      " EXCITED",  " OLDGEO",  " NOINTER", " OLDENS",  " ENPART",   " NOXYZ",
-      " SIGMA",    " NLLSQ",    " SADDLE",   " LET",     " PULAY",  " EIGS",     " EIGINV",   " NONR",
-      " PL",     " FORCE",
+      " SPIN",      " DEP",    " TIMES",   " NODIIS",   " BONDS",     " GEO-OK",     " FOCK",      " LARGE",
+      " K=(1.5,2)", " NOLOG",  " AIGIN",   " AIGOUT",   " AIDER",     " S1978",      " SI1978",    " NOANCI",
+      " NOMM",      " MMOK",   " INTERP",  " ESR",      " DFP",       " ANALYT",     " MECI",      " MULLIK",
+      " XYZ",       " ECHO",   " ESP",     " NSURF=3",  " SCALE=1.2", " SCINCR=0.2", " SLOPE=0.9", " DIPOLE",
+      " DIPX=1",    " DIPY=1", " DIPZ=1",  " CONNOLLY", " ESPRST",    " WILLIAMS",   " SYMAVG",    " STO3G",
+      " PRNT=2",    " UHF",    " EXCITED", " OLDGEO",   " NOINTER",   " OLDENS",     " ENPART",    " NOXYZ",
+      " SIGMA",     " NLLSQ",  " SADDLE",  " LET",      " PULAY",     " EIGS",       " EIGINV",    " NONR",
+      " PL",        " FORCE",
   };
   for (const char* w : words) {
     const Echo e = check(w);
@@ -200,6 +203,10 @@ TEST(WRTKEY, EchoesValueKeywordsWithTheirValues) {
       {" IUPD=1", {" *  IUPD=    - HESSIAN WILL BE UPDATED USING POWELL"}},
       {" IUPD=1.6", {" *  IUPD=    - HESSIAN WILL BE UPDATED USING BFGS"}},  // nearest integer
       {" IUPD=5", {}},
+      // Without its "=" form the value is the first number of the line (which is left over).
+      {" DEBUG 2 IUPD",
+       {" *  DEBUG    - DEBUG OPTION TURNED ON", " *  IUPD=    - HESSIAN WILL BE UPDATED USING BFGS",
+        " *  DEBUG KEYWORDS USED:   2"}},
       {" HESS=0", {" *  HESS=    - DIAGONAL HESSIAN USED AS INITIAL GUESS"}},
       {" HESS=1", {" *  HESS=    - INITIAL HESSIAN WILL BE CALCULATED"}},
       {" HESS=2", {" *  HESS=    - INITIAL HESSIAN READ FROM DISK"}},
@@ -217,7 +224,8 @@ TEST(WRTKEY, EchoesValueKeywordsWithTheirValues) {
       {" DRC=10", {" *  DRC=     - HALF-LIFE FOR KINETIC ENERGY LOSS =    10.00 * 10**(-15) SECONDS"}},
       {" KINETIC=5", {" *  KINETIC= -     5.000 KCAL KINETIC ENERGY ADDED TO DRC"}},
       {" C.I.=2", {" *  C.I.=N   - 2 M.O.S TO BE USED IN C.I."}},
-      {" C.I.=(4,2)", {" * C.I.=(N,M)- 2 DOUBLY FILLED LEVELS USED IN A ", " *             C.I. INVOLVING  4 M.O.'S"}},
+      {" C.I.=(4,2)",
+       {" * C.I.=(N,M)- 2 DOUBLY FILLED LEVELS USED IN A ", " *             C.I. INVOLVING  4 M.O.'S"}},
       {" SHIFT=20", {" *  SHIFT    - A DAMPING FACTOR OF   20.00 DEFINED"}},
       {" SCFCRT=1.D-8", {" *  SCFCRT   - DEFAULT SCF CRITERION REPLACED BY   0.100E-07"}},
       {" ROOT=2", {" *  ROOT     - IN A C.I. CALCULATION, ROOT 2 TO BE OPTIMIZED."}},
@@ -226,15 +234,17 @@ TEST(WRTKEY, EchoesValueKeywordsWithTheirValues) {
       {" GNORM = 0.05", {" *  GNORM=   - EXIT WHEN GRADIENT NORM DROPS BELOW .500E-01"}},
       {" GNORM=1", {" *  GNORM=   - EXIT WHEN GRADIENT NORM DROPS BELOW 1.00    "}},
       {" STEP1=0.1 STEP2=-0.25 POINT1=5 POINT2=7",
-       {" *  STEP1    - FIRST  STEP-SIZE IN GRID =   0.10", " *  STEP2    - SECOND STEP-SIZE IN GRID =  -0.25",
-        " *  POINT1   - NUMBER OF ROWS IN GRID =  5", " *  POINT2   - NUMBER OF COLUMNS IN GRID =  7"}},
+       {" *  STEP1    - FIRST  STEP-SIZE IN GRID =   0.10",
+        " *  STEP2    - SECOND STEP-SIZE IN GRID =  -0.25", " *  POINT1   - NUMBER OF ROWS IN GRID =  5",
+        " *  POINT2   - NUMBER OF COLUMNS IN GRID =  7"}},
       {" STEP=0.5 POINT=10.9",
        {" *  STEP     - STEP-SIZE IN PATH=  0.500", " *  POINT    - NUMBER OF POINTS IN PATH= 10"}},
       {" BAR=0.15", {" *  BAR=     - REDUCE BAR LENGTH BY A MAX. OF   0.15"}},
       {" FILL=3", {" *  FILL=    - IN RHF CLOSED SHELL, FORCE M.O.  3 TO BE FILLED"}},
       {" ITRY=500", {" *  ITRY=    - DO A MAXIMUM OF   500 ITERATIONS FOR SCF"}},
       {" THERMO ROT=2",
-       {" *  THERMO   - THERMODYNAMIC QUANTITIES TO BE CALCULATED", " *  ROT      - SYMMETRY NUMBER OF  2 SPECIFIED"}},
+       {" *  THERMO   - THERMODYNAMIC QUANTITIES TO BE CALCULATED",
+        " *  ROT      - SYMMETRY NUMBER OF  2 SPECIFIED"}},
   };
   for (const auto& c : cases) {
     const Echo e = check(c.keys);
@@ -312,8 +322,8 @@ TEST(WRTKEY, LaterJobsKeepTheBudgetThePreviousJobLeft) {
   EXPECT_DOUBLE_EQ(TIMELIM.TDUMP, 3600.0);
 }
 
-const Lines kImpossible = {"", "", "           IMPOSSIBLE OPTION REQUESTED,", "", "",
-                           "           CALCULATION ABANDONED, SORRY!"};
+const Lines kImpossible = {"", "", "           IMPOSSIBLE OPTION REQUESTED,",
+                           "", "", "           CALCULATION ABANDONED, SORRY!"};
 
 TEST(WRTKEY, RefusesImpossibleCombinations) {
   struct Case {
@@ -346,9 +356,9 @@ TEST(WRTKEY, RefusesMoreThanOneGeometryOption) {
     bool refused;
   };
   const Case cases[] = {
-      {" FORCE EF", true},      {" DRC 1SCF", true},        {" SADDLE SIGMA", true},   {" NLLSQ TS", true},
-      {" IRC=1 FORCE", true},   {" 1SCF RESTART EF", false}, {" DRC IRC", false},      {" DRC=0.5 IRC=1", false},
-      {" 1SCF", false},         {" FORCE", false},
+      {" FORCE EF", true},    {" DRC 1SCF", true},         {" SADDLE SIGMA", true}, {" NLLSQ TS", true},
+      {" IRC=1 FORCE", true}, {" 1SCF RESTART EF", false}, {" DRC IRC", false},     {" DRC=0.5 IRC=1", false},
+      {" 1SCF", false},       {" FORCE", false},
   };
   for (const auto& c : cases) {
     const Echo e = check(c.keys);
@@ -386,10 +396,10 @@ TEST(WRTKEY, StopsOnWordsNobodyRecognises) {
     const char* leftover;
   };
   const Case cases[] = {
-      {" GNORM 0.05", " 0.05"},          // a value without "=" is left over
-      {" PM3 ROT=2", " ROT=2"},          // ROT is a keyword only with THERMO
-      {" ITER", " ITER"},                // a debug word needs DEBUG
-      {" T = 2H", " T = 2H"},            // T= needs its "=" attached
+      {" GNORM 0.05", " 0.05"},  // a value without "=" is left over
+      {" PM3 ROT=2", " ROT=2"},  // ROT is a keyword only with THERMO
+      {" ITER", " ITER"},        // a debug word needs DEBUG
+      {" T = 2H", " T = 2H"},    // T= needs its "=" attached
       {" IRC=1 IRC", " IRC"},
       {" FOO   12    %%% =", " FOO 12 %%% ="},  // nonsense, squeezed to one blank per word
   };
@@ -411,8 +421,8 @@ TEST(WRTKEY, DebugAcceptsUnknownWordsAndListsThem) {
   // "DEBUG" anywhere in the line admits the words: PULAY is struck, what is left is listed.
   const Echo joined = check(" DEBUGPULAY");
   EXPECT_FALSE(joined.stopped);
-  EXPECT_EQ(withoutBudget(joined.lines),
-            (Lines{" *  PULAY    - PULAY'S CONVERGER TO BE USED IN THE SCF", " *  DEBUG KEYWORDS USED:   DEBUG"}));
+  EXPECT_EQ(withoutBudget(joined.lines), (Lines{" *  PULAY    - PULAY'S CONVERGER TO BE USED IN THE SCF",
+                                                " *  DEBUG KEYWORDS USED:   DEBUG"}));
 }
 
 TEST(WRTKEY, SideFileRequestBeyondTheSecondSegmentIsSilent) {
@@ -436,7 +446,8 @@ TEST(WRTKEY, StopsCleanlyOnValuesNoNumberHolds) {
       {" CHARGE=1E20", "           THE VALUE GIVEN WITH CHARGE IS TOO LARGE TO BE USED"},
       {" ITRY=-3E9", "           THE VALUE GIVEN WITH ITRY IS TOO LARGE TO BE USED"},
       {" POINT1=3E9", "           THE VALUE GIVEN WITH POINT1 IS TOO LARGE TO BE USED"},
-      {" T=1E305D", "           THE VALUE GIVEN WITH T= IS TOO LARGE TO BE USED"},  // fits, but not in seconds
+      {" T=1E305D",
+       "           THE VALUE GIVEN WITH T= IS TOO LARGE TO BE USED"},  // fits, but not in seconds
   };
   for (const auto& [keys, message] : cases) {
     const Echo e = check(keys);

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -619,6 +623,84 @@ TEST(LoadInitialData, FillsTheSharedAreasByElementCode) {
   EXPECT_EQ(REFTEXT.TEXT(4, 5), std::string(80, '\0'));
   EXPECT_EQ(REFTEXT.TEXT(2, 6).substr(0, 15), " C:  (MINDO/3):");
   for (int i = 1; i <= 3; ++i) EXPECT_EQ(EFIELD(i), 0.0);
+}
+
+}  // namespace
+}  // namespace quelt
+
+// ---- The generator refuses faulty data files ----------------------------------------------------
+
+namespace quelt {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> readLines(const fs::path& p) {
+  std::ifstream in(p);
+  std::vector<std::string> lines;
+  for (std::string s; std::getline(in, s);) lines.push_back(s);
+  return lines;
+}
+
+void writeLines(const fs::path& p, const std::vector<std::string>& lines) {
+  std::ofstream out(p);
+  for (const auto& s : lines) out << s << '\n';
+}
+
+// Copies the data files to a scratch folder, lets edit change one of them, runs the generator on
+// the copy and returns its exit status and its message.
+std::pair<int, std::string> generateFrom(const std::string& file, void (*edit)(std::vector<std::string>&)) {
+  const fs::path dir = fs::temp_directory_path() / ("quelt_paramgen_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  for (const auto& e : fs::directory_iterator(QUELT_PARAM_DATA))
+    if (e.path().extension() == ".tsv") fs::copy_file(e.path(), dir / e.path().filename());
+  if (edit) {
+    auto lines = readLines(dir / file);
+    edit(lines);
+    writeLines(dir / file, lines);
+  }
+  const std::string cmd = std::string("\"") + QUELT_PARAMGEN + "\" \"" + dir.string() + "\" \"" +
+                          (dir / "out.cpp").string() + "\" 2> \"" + (dir / "err.txt").string() + "\"";
+  const int status = std::system(cmd.c_str());
+  const auto err = readLines(dir / "err.txt");
+  fs::remove_all(dir);
+  return {status, err.empty() ? "" : err[0]};
+}
+
+struct FaultCase {
+  const char* what;
+  const char* file;
+  void (*edit)(std::vector<std::string>&);
+  const char* message;  // the part of the message that names the fault
+};
+
+TEST(ParameterGenerator, RefusesFaultyDataFilesWithFileLineAndReason) {
+  // The copy as it is generates.
+  EXPECT_EQ(generateFrom("mndo.tsv", nullptr).first, 0);
+  const std::vector<FaultCase> cases = {
+      {"reference longer than 80 columns", "references.tsv", [](auto& l) { l[1] += std::string(20, 'X'); },
+       "references.tsv:2: text longer than 80 characters"},
+      {"reference without its leading blank", "references.tsv",
+       [](auto& l) { l[1].replace(l[1].find("\t "), 2, "\tH"); },
+       "references.tsv:2: text must begin with a blank"},
+      {"number with a slip", "mndo.tsv",
+       [](auto& l) { l[1].replace(l[1].find("-11.906276"), 10, "-11.9o6276"); },
+       "mndo.tsv:2: \"-11.9o6276\" is not a number"},
+      {"element given twice", "pm3.tsv", [](auto& l) { l.push_back(l[1]); }, "element code 1 twice"},
+      {"missing column", "am1.tsv", [](auto& l) { l[2] = l[2].substr(0, l[2].rfind('\t')); },
+       "am1.tsv:3: has 23 columns, not 24"},
+      {"pair at the wrong position", "mindo3-pairs.tsv",
+       [](auto& l) { l[1].replace(l[1].find("\t1\t0.24477"), 3, "\t2\t"); }, "position is not i(i-1)/2 + j"},
+      {"element table short of a row", "elements.tsv", [](auto& l) { l.pop_back(); }, "must have 107 rows"},
+      {"PM3 Gaussian beyond its second term", "pm3-gauss.tsv",
+       [](auto& l) { l[2].replace(l[2].find("\t2\t"), 3, "\t3\t"); }, "3 is outside 1 to 2"},
+  };
+  for (const auto& c : cases) {
+    const auto [status, message] = generateFrom(c.file, c.edit);
+    EXPECT_NE(status, 0) << c.what;
+    EXPECT_NE(message.find(c.message), std::string::npos) << c.what << ": " << message;
+  }
 }
 
 }  // namespace

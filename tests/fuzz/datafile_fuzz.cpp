@@ -1,0 +1,235 @@
+// datafile_fuzz - runs the program on random and mutated data files and checks that it never
+// crashes: every run ends with exit status 0, or 1 with a message on standard error, never by a
+// signal, a sanitizer report or a hang. Inputs come from a seeded generator, so a run is
+// repeatable; the count and the time are bounded. A failing input is saved as a folder that
+// --replay runs again, so every crash found becomes a fixture.
+//
+// Usage: datafile_fuzz PROGRAM WORK_DIR SEED_DIR [--seed N] [--count N] [--seconds S]
+//        datafile_fuzz PROGRAM WORK_DIR --replay CASE_DIR...
+// SEED_DIR holds data files (*.dat) to mutate; a CASE_DIR holds FOR005 and any side files.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kRunSeconds = 20;  // one run longer than this is a hang
+
+using Files = std::map<std::string, std::string>;  // file name in the working folder -> contents
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void spill(const fs::path& p, const std::string& s) {
+  std::ofstream out(p, std::ios::binary);
+  out << s;
+}
+
+// Pieces the generator builds lines from: keywords with and without values, the continuation
+// marks, numbers of every shape the number reader meets, and geometry-like lines.
+const std::string kPieces[] = {
+    " 0SCF", "0SCF", " +", "+", "&", " &", "SETUP", " SETUP", "SETUP=", "SETUP=SIDE", "SETUP=../x",
+    " T=", "T=1E999", " T=2H", "DUMP=1.5E-", " 1SCF", " RESTART", " EF", " TS", " GEO-OK", " SADDLE",
+    " NOLOG", " NOXYZ", " ECHO", " OLDGEO", " AIGIN", " AIGOUT", " CHARGE=-2", " PM3", " AM1", "MINDO",
+    " DEBUG", " XYZ", " STEP1", " POINT=10", " STEP=0.1", " GRAD", "--5", "-.5", "+.", "1.2.3", "12-3",
+    "1E", "1E-", "1D+308", "9E307", "0E999", "-1E999", ".", "-", "E5", "123456789012345678901234567890",
+    " NULL ", "    NULL  ", " C", " H", " O", " XX", " Tv", " 1.0 1 0.0 0 0.0 0 0 0 0", "  1.4  1  109.5 1",
+    "\t", ",", "=", "  ", " ", "\x01", "\x7f", "\xff", std::string(1, '\0'),
+};
+
+std::string randomLine(std::mt19937& g) {
+  std::string line;
+  const int pieces = static_cast<int>(g() % 8);
+  for (int k = 0; k < pieces; ++k) line += kPieces[g() % std::size(kPieces)];
+  switch (g() % 10) {
+    case 0: line.append(g() % 200, static_cast<char>('A' + g() % 26)); break;  // long
+    case 1:
+      for (int k = g() % 40; k > 0; --k) line.push_back(static_cast<char>(g() % 256));  // bytes
+      break;
+    case 2: line.clear(); break;  // blank line
+    default: break;
+  }
+  if (g() % 8 == 0) line += '\r';
+  return line;
+}
+
+std::string randomText(std::mt19937& g, int maxLines) {
+  std::string text;
+  for (int n = static_cast<int>(g() % (maxLines + 1)); n > 0; --n) text += randomLine(g) + "\n";
+  if (!text.empty() && g() % 5 == 0) text.pop_back();  // no line end at the end
+  return text;
+}
+
+std::string mutate(std::mt19937& g, std::string s) {
+  for (int k = 1 + static_cast<int>(g() % 6); k > 0; --k) {
+    const std::size_t at = s.empty() ? 0 : g() % (s.size() + 1);
+    switch (g() % 6) {
+      case 0:
+        if (!s.empty() && at < s.size()) s[at] = static_cast<char>(g() % 256);
+        break;
+      case 1: s.insert(at, randomLine(g) + "\n"); break;
+      case 2:
+        if (at < s.size()) s.erase(at, g() % 40);
+        break;
+      case 3: s.insert(at, std::string(1 + g() % 300, static_cast<char>(' ' + g() % 95))); break;
+      case 4: s = s.substr(0, at); break;  // cut short
+      case 5:
+        if (at < s.size()) s.insert(at, s.substr(at, g() % 200));  // repeat a stretch
+        break;
+    }
+  }
+  return s;
+}
+
+Files makeCase(std::mt19937& g, const std::vector<std::string>& seeds) {
+  Files f;
+  if (!seeds.empty() && g() % 3 != 0) f["FOR005"] = mutate(g, seeds[g() % seeds.size()]);
+  else f["FOR005"] = randomText(g, 20);
+  if (g() % 2 == 0) f["SETUP"] = randomText(g, 3);
+  if (g() % 4 == 0) f["SIDE"] = randomText(g, 3);
+  if (g() % 5 == 0) f["SHUTDOWN"] = randomText(g, 2);
+  return f;
+}
+
+struct Outcome {
+  bool ok;
+  std::string why;
+};
+
+Outcome runCase(const fs::path& program, const fs::path& work, const Files& files) {
+  fs::remove_all(work);
+  fs::create_directories(work);
+  for (const auto& [name, text] : files) spill(work / name, text);
+  const pid_t pid = fork();
+  if (pid < 0) return {false, "fork failed"};
+  if (pid == 0) {
+    if (chdir(work.c_str()) != 0) _exit(126);
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open(".stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(".stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0) _exit(126);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    // A sanitizer report must not pass for the program's own run-time error (exit status 1).
+    setenv("ASAN_OPTIONS", "exitcode=86", 1);
+    setenv("UBSAN_OPTIONS", "halt_on_error=1:exitcode=87:print_stacktrace=1", 1);
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kRunSeconds);
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return {false, "no end within " + std::to_string(kRunSeconds) + " s"};
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const std::string err = slurp(work / ".stderr");
+  if (WIFSIGNALED(status)) return {false, std::string("killed by signal ") + strsignal(WTERMSIG(status))};
+  const int code = WEXITSTATUS(status);
+  if (code != 0 && code != 1) return {false, "exit status " + std::to_string(code) + "\n" + err};
+  if (code == 1 && err.empty()) return {false, "exit status 1 without a message"};
+  if (err.find("runtime error:") != std::string::npos || err.find("Sanitizer") != std::string::npos)
+    return {false, "sanitizer report\n" + err};
+  // The working copy of the data file holds whole lines of exactly 80 columns.
+  const std::string copy = slurp(work / "quelt6.tmp");
+  for (std::size_t from = 0; from < copy.size();) {
+    const std::size_t end = copy.find('\n', from);
+    if (end == std::string::npos) return {false, "quelt6.tmp ends inside a line"};
+    if (end - from != 80) return {false, "quelt6.tmp has a line of " + std::to_string(end - from) + " columns"};
+    from = end + 1;
+  }
+  return {true, ""};
+}
+
+Files loadCase(const fs::path& p) {
+  Files f;
+  if (fs::is_directory(p)) {
+    for (const auto& e : fs::directory_iterator(p))
+      if (e.is_regular_file() && e.path().filename().string()[0] != '.')
+        f[e.path().filename().string()] = slurp(e.path());
+  } else {
+    f["FOR005"] = slurp(p);
+  }
+  return f;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4) {
+    std::cerr << "Usage: datafile_fuzz PROGRAM WORK_DIR SEED_DIR [--seed N] [--count N] [--seconds S]\n"
+                 "       datafile_fuzz PROGRAM WORK_DIR --replay CASE_DIR...\n";
+    return 2;
+  }
+  const fs::path program = fs::absolute(argv[1]), workRoot = fs::absolute(argv[2]);
+  if (!fs::exists(program)) {
+    std::cerr << "No program " << program << "\n";
+    return 2;
+  }
+  const fs::path work = workRoot / "run";
+  int failures = 0;
+
+  if (std::string(argv[3]) == "--replay") {
+    for (int k = 4; k < argc; ++k) {
+      const Outcome o = runCase(program, work, loadCase(argv[k]));
+      std::cout << argv[k] << ": " << (o.ok ? "ok" : "FAILED: " + o.why) << "\n";
+      failures += o.ok ? 0 : 1;
+    }
+    return failures == 0 ? 0 : 1;
+  }
+
+  unsigned seed = 20240611;
+  int count = 300;
+  double seconds = 4.0;
+  for (int k = 4; k + 1 < argc; k += 2) {
+    const std::string opt = argv[k];
+    if (opt == "--seed") seed = static_cast<unsigned>(std::stoul(argv[k + 1]));
+    else if (opt == "--count") count = std::stoi(argv[k + 1]);
+    else if (opt == "--seconds") seconds = std::stod(argv[k + 1]);
+  }
+  std::vector<std::string> seeds;
+  for (const auto& e : fs::directory_iterator(argv[3]))
+    if (e.path().extension() == ".dat") seeds.push_back(slurp(e.path()));
+
+  std::mt19937 g(seed);
+  const auto start = std::chrono::steady_clock::now();
+  int runs = 0;
+  for (; runs < count; ++runs) {
+    if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > seconds) break;
+    const Files f = makeCase(g, seeds);
+    const Outcome o = runCase(program, work, f);
+    if (o.ok) continue;
+    ++failures;
+    const fs::path saved = workRoot / "failures" / ("case-" + std::to_string(seed) + "-" + std::to_string(runs));
+    fs::create_directories(saved);
+    for (const auto& [name, text] : f) spill(saved / name, text);
+    std::cerr << "Input " << runs << " failed: " << o.why << "\n  saved as " << saved.string()
+              << "\n  replay: datafile_fuzz " << program.string() << " " << workRoot.string() << " --replay "
+              << saved.string() << "\n";
+  }
+  std::cout << runs << " data files run (seed " << seed << "), " << failures << " failed\n";
+  return failures == 0 ? 0 : 1;
+}
