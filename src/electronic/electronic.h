@@ -238,4 +238,16 @@ void CNVG(double* PNEXT, double* P, double* P1, int NORBTOT, int ITNUM, double& 
 void PULAY(double* F, const double* P, int N, double* COMMUT, double* FHIST, double* EMAT, int& LASTSTORE,
            int& NSTORE, long STORESZ, bool& START, double& PL);
 
+// ---- Pseudo-diagonalisation, level following and orbital interpolation (C (MDIM, N) the
+// ---- eigenvectors, one orbital per column in ascending eigenvalue order; F packed)
+
+// Rotates C in place, by independent 2 x 2 rotations, to remove the occupied-virtual couplings of
+// F in the orbital basis that are at least 5 % of the largest; NOCCUP occupied orbitals, EIG (N)
+// the eigenvalues of the last exact solution (not changed).
+void DIAG(const double* F, double* C, int NOCCUP, const double* EIG, int MDIM, int N);
+// Keeps one orbital occupied: FILLMO < 0 stores orbital -FILLMO as the reference (in SWAPW) and
+// makes FILLMO positive; FILLMO > 0 finds the orbital again by overlap (FILLMO = its column) and,
+// when it is above NOCCUP, exchanges it with column NOCCUP. A value naming no orbital stops.
+void SWAP(double* C, int MDIM, int N, int NOCCUP, int& FILLMO);
+
 }  // namespace quelt
