@@ -121,4 +121,20 @@ void loadInitialData();
 // Prints the parameter references for the elements of the molecule; stops when one is missing.
 void REFER();
 
+// Geometry input.
+// Reads a geometry (one atom per line, to a blank line) from a unit: element codes, values in
+// angstrom and degrees, flags, reference atoms; count -1 reports a Gaussian-style Z-matrix;
+// kind 1 internal, 0 Cartesian (converted to internal coordinates).
+void GETGEO(int unit, Array1<int>& labels, Array2<double>& geometry, Array2<int>& flags, Array1<int>& na,
+            Array1<int>& nb, Array1<int>& nc, const Array1<double>& masses, int& count, int& kind);
+// Reads a Gaussian-style Z-matrix and its blocks of named values from unit 5, making the
+// variables and the symmetry relations of the names; kind is always 1.
+void GETGEG(int unit, Array1<int>& labels, Array2<double>& geometry, Array2<int>& flags, Array1<int>& na,
+            Array1<int>& nb, Array1<int>& nc, const Array1<double>& masses, int& count, int& kind);
+// Takes a label in parentheses out of an atom line (the two sides joined) into an 8-column text;
+// false when the label has no closing parenthesis.
+bool takeAtomLabel(std::string& line, std::string& label);
+// The truncated integer value of a number read as a code, flag or atom, held to the int range.
+int truncatedNumber(double value);
+
 }  // namespace quelt
