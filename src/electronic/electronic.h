@@ -14,6 +14,14 @@
 
 namespace quelt {
 
+// ---- the energy evaluator
+
+// Heat of formation (kcal/mol) at the variable values X (NVAR of them, in VARLOC order,
+// angstrom and radians). integrals: rebuild the one-electron matrix, the integrals and the SCF
+// (otherwise the previous energies stand); fullSCF is handed to the SCF cycle; GRAD (NVAR,
+// kcal/mol per angstrom or radian) is written only when wantGradient.
+void COMPFG(const double* X, bool integrals, double& heat, bool fullSCF, double* GRAD, bool wantGradient);
+
 // A 9 x 9 block between the orbitals of two atoms (s, px, py, pz, then the five d orbitals
 // x2-y2, xz, z2, yz, xy); (k, l) is orbital k of the first atom and l of the second, 1-based,
 // held column by column as the rest of the program holds matrices.
@@ -237,5 +245,17 @@ void CNVG(double* PNEXT, double* P, double* P1, int NORBTOT, int ITNUM, double& 
 // again when the error matrix turns singular; PL = mean square commutator of F and P.
 void PULAY(double* F, const double* P, int N, double* COMMUT, double* FHIST, double* EMAT, int& LASTSTORE,
            int& NSTORE, long STORESZ, bool& START, double& PL);
+
+// ---- Pseudo-diagonalisation, level following and orbital interpolation (C (MDIM, N) the
+// ---- eigenvectors, one orbital per column in ascending eigenvalue order; F packed)
+
+// Rotates C in place, by independent 2 x 2 rotations, to remove the occupied-virtual couplings of
+// F in the orbital basis that are at least 5 % of the largest; NOCCUP occupied orbitals, EIG (N)
+// the eigenvalues of the last exact solution (not changed).
+void DIAG(const double* F, double* C, int NOCCUP, const double* EIG, int MDIM, int N);
+// Keeps one orbital occupied: FILLMO < 0 stores orbital -FILLMO as the reference (in SWAPW) and
+// makes FILLMO positive; FILLMO > 0 finds the orbital again by overlap (FILLMO = its column) and,
+// when it is above NOCCUP, exchanges it with column NOCCUP. A value naming no orbital stops.
+void SWAP(double* C, int MDIM, int N, int NOCCUP, int& FILLMO);
 
 }  // namespace quelt
