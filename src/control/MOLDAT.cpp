@@ -6,7 +6,7 @@
 // external parameters were stored (no reload, no references, no informational lines).
 // Reads  KEYLINE, ZMCONN, GEOARR, ELEMTAB, MNDOSET, AM1SET, PM3SET, AM1GAUS, PM3GAUS, MIN3SET
 // Writes MOLSPEC, ONECEN, ZETAS, RESINT, CORECORE, MPOLPAR, CURTWO, ATPARM, ORBDIAG, METHPEP,
-//        REFTEXT (the older sulfur and silicon texts)
+//        REFTEXT (the older sulfur and silicon texts), SCRAREA (the interatomic distances, packed)
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -381,17 +381,15 @@ void MOLDAT(int mode) {
   const int nat = mol.NATREAL;
   Array2<double> xyz("MOLDAT.coordinates", 3, std::max(zm.NATALL, 1));
   GMETRY(GEOARR.GEO, xyz);
-  std::vector<double> distances(static_cast<std::size_t>(nat) * (nat + 1) / 2 + 1, 0.0);
-  auto r = [&](int i, int j) -> double {
-    return distances[static_cast<std::size_t>(i >= j ? packedIndex(i, j) : packedIndex(j, i)) - 1];
-  };
+  auto& dist = SCRAREA;
+  auto r = [&](int i, int j) -> double { return dist.at(i >= j ? packedIndex(i, j) : packedIndex(j, i)); };
   double closest = 100.0;
   int closeI = 0, closeJ = 0;
   for (int i = 1; i <= nat; ++i)
     for (int j = 1; j <= i; ++j) {
       const double dx = xyz(1, i) - xyz(1, j), dy = xyz(2, i) - xyz(2, j), dz = xyz(3, i) - xyz(3, j);
       const double d = std::sqrt(dx * dx + dy * dy + dz * dz);
-      distances[static_cast<std::size_t>(packedIndex(i, j)) - 1] = d;
+      dist.at(packedIndex(i, j)) = d;
       if (i != j && (mol.ATNUM(i) < kFirstPointCharge || mol.ATNUM(j) < kFirstPointCharge) && d < closest) {
         closest = d;
         closeI = i;
@@ -452,7 +450,7 @@ void MOLDAT(int mode) {
 
   if (full && !hasKey(keys, "NOINTER")) {
     WRITEF(6, "(//10X,'  INTERATOMIC DISTANCES')");
-    VECPRT(distances.data(), nat);
+    VECPRT(dist.RAW, nat);
   }
 
   if (closest < 0.8 && !hasKey(keys, "GEO-OK")) {

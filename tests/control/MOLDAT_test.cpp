@@ -591,6 +591,10 @@ TEST_F(MoldatTest, PrintsTheDistanceTableBeforeTheClosenessCheck) {
   bool sawDistance = false;
   for (const auto& s : out.lines) sawDistance = sawDistance || s.find("0.600000") != std::string::npos;
   EXPECT_TRUE(sawDistance);
+  // The table is the packed lower triangle of the distances.
+  EXPECT_EQ(SCRAREA.at(1), 0.0);
+  EXPECT_EQ(SCRAREA.at(2), 0.6);
+  EXPECT_EQ(SCRAREA.at(3), 0.0);
 }
 
 TEST_F(MoldatTest, AmideLinkagesNeedAMolecularMechanicsChoice) {
