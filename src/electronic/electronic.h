@@ -229,4 +229,35 @@ void CNVG(double* PNEXT, double* P, double* P1, int NORBTOT, int ITNUM, double& 
 void PULAY(double* F, const double* P, int N, double* COMMUT, double* FHIST, double* EMAT, int& LASTSTORE,
            int& NSTORE, long STORESZ, bool& START, double& PL);
 
+// ---- Pseudo-diagonalisation, level following and orbital interpolation (C (MDIM, N) the
+// ---- eigenvectors, one orbital per column in ascending eigenvalue order; F packed)
+
+// Rotates C in place, by independent 2 x 2 rotations, to remove the occupied-virtual couplings of
+// F in the orbital basis that are at least 5 % of the largest; NOCCUP occupied orbitals, EIG (N)
+// the eigenvalues of the last exact solution (not changed).
+void DIAG(const double* F, double* C, int NOCCUP, const double* EIG, int MDIM, int N);
+// Keeps one orbital occupied: FILLMO < 0 stores orbital -FILLMO as the reference (in SWAPW) and
+// makes FILLMO positive; FILLMO > 0 finds the orbital again by overlap (FILLMO = its column) and,
+// when it is above NOCCUP, exchanges it with column NOCCUP. A value naming no orbital stops.
+void SWAP(double* C, int MDIM, int N, int NOCCUP, int& FILLMO);
+// Camp-King interpolation between the previous and the new occupied orbitals: N orbitals,
+// NOCCUP occupied, NVIRT virtual; MODE 1 start, 2 new orbitals, 3 an interpolated set under
+// test (C then holds it); E the energy, eV; F packed; five work arrays of N(N+1) reals.
+void INTERP(int N, int NOCCUP, int NVIRT, int& MODE, double E, const double* F, double* C, double* W1, double* W2,
+            double* W3, double* W4, double* W5);
+// C.I. correction to the SCF energy, eV, from the eigenvalues and eigenvectors.
+double MECI(const double* EIGS, double* C);
+// The results report of the last evaluated geometry (TSTART the job's start CPU time, HFORM
+// the heat of formation).
+void WRITMO(double TSTART, double HFORM);
+
+// ---- The SCF cycle
+
+// One SCF calculation at the current geometry: H the packed one-electron matrix, W the pair
+// integral list (WJ, WK the Coulomb- and exchange-type lists of a periodic system); EE the
+// electronic energy, eV. fullSCF false: one Fock build and energy from the current densities,
+// no iterations. perturb: the first Fock matrix of a job's first SCF is perturbed slightly.
+void ITER(const Array1<double>& H, const Array1<double>& W, const Array1<double>& WJ, const Array1<double>& WK,
+          double& EE, bool fullSCF, bool perturb);
+
 }  // namespace quelt
