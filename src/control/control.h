@@ -50,7 +50,8 @@ void WRTKEY(const std::string& keys);
 // Word striking: true when key occurs in text; every occurrence, its word and "=value" blanked.
 bool MYWORD(std::string& text, const std::string& key);
 
-// Reads one job from unit 5.
+// Reads one job from unit 5: keyword and title lines, geometry, symmetry relations, path points
+// and variables; prints the job header and the input geometry; stops the run on faulty input.
 void READMO();
 
 // Geometry conversions and measures.
