@@ -14,6 +14,14 @@
 
 namespace quelt {
 
+// ---- the energy evaluator
+
+// Heat of formation (kcal/mol) at the variable values X (NVAR of them, in VARLOC order,
+// angstrom and radians). integrals: rebuild the one-electron matrix, the integrals and the SCF
+// (otherwise the previous energies stand); fullSCF is handed to the SCF cycle; GRAD (NVAR,
+// kcal/mol per angstrom or radian) is written only when wantGradient.
+void COMPFG(const double* X, bool integrals, double& heat, bool fullSCF, double* GRAD, bool wantGradient);
+
 // A 9 x 9 block between the orbitals of two atoms (s, px, py, pz, then the five d orbitals
 // x2-y2, xz, z2, yz, xy); (k, l) is orbital k of the first atom and l of the second, 1-based,
 // held column by column as the rest of the program holds matrices.

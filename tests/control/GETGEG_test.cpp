@@ -236,6 +236,13 @@ TEST_F(GetgegTest, RefusesANegativeReferenceAtom) {
   EXPECT_EQ(listing, (std::vector<std::string>{" ATOM NUMBER   2 IS ILL-DEFINED"}));
 }
 
+TEST_F(GetgegTest, PassesForwardReferenceAtomsOnToTheJobReadersCheck) {
+  // An atom referring to one not read yet is refused by the job reader, after its banner.
+  ASSERT_TRUE(read("O\nH 5 0.96\n\n")) << wholeListing();
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(zm.NA(2), 5);
+}
+
 TEST_F(GetgegTest, RefusesAnUnclosedLabel) {
   EXPECT_FALSE(read("O\nH(a 1 0.96\n\n"));
   EXPECT_EQ(listing, (std::vector<std::string>{"  ATOM LABEL WITHOUT CLOSING PARENTHESIS AT ATOM NUMBER   2"}));

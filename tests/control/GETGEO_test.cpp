@@ -400,6 +400,14 @@ TEST_F(GetgeoTest, RefusesBadLinesWithAMessage) {
   }
 }
 
+TEST_F(GetgeoTest, PassesForwardReferenceAtomsOnToTheJobReadersCheck) {
+  // An atom referring to one not read yet is refused by the job reader, after its banner.
+  ASSERT_TRUE(read("O\nH 0.96 1\nH 0.96 1 104.5 1 0 0 1 2\nH 0.96 1 104.5 1 120 1 7 2 1\n"));
+  EXPECT_EQ(count, 4);
+  EXPECT_EQ(kind, 1);
+  EXPECT_EQ(zm.NA(4), 7);
+}
+
 TEST_F(GetgeoTest, StopsAtTheAtomPastTheCapacityWithoutStoringIt) {
   const int N = SIZES.atoms;
   std::string data = "C\nC 1.5 1\nC 1.5 1 109.5 1 0 0 1 2\n";
