@@ -22,10 +22,8 @@ namespace quelt {
 namespace {
 
 // Steps whose routines are not part of the program yet. Until each is, its branch stays out:
-// the SCF then diagonalises exactly where it would pseudo-diagonalise (same converged result),
-// and refuses the cases that cannot be computed without the missing step.
-constexpr bool kHavePseudoDiagonalisation = false;  // DIAG
-constexpr bool kHaveLevelFollowing = false;         // SWAP (FILL)
+// the SCF then diagonalises exactly where it would interpolate (same converged result), and
+// refuses the cases that cannot be computed without the missing step.
 constexpr bool kHaveOrbitalInterpolation = false;   // INTERP (Camp-King)
 constexpr bool kHaveConfigurationInteraction = false;  // MECI
 constexpr bool kHaveResultsReport = false;          // WRITMO
@@ -345,14 +343,10 @@ void diagonalise(double* F, const double* P, Array1<double>& C, Array1<double>& 
     pu.size();
     PULAY(F, P, n, pu.commut.raw(), pu.fhist.raw(), pu.emat.raw(), pu.last, pu.nstore, SIZES.packed(), pu.start, pl);
   }
-  if constexpr (kHavePseudoDiagonalisation) {
-    if (!st.halfel && !st.ckswitch) {
-      DIAG(F, C.raw(), nocc, E.raw(), n, n);
-      return;
-    }
-  }
-  (void)nocc;
-  HQRII(F, n, n, E.raw(), C.raw());
+  if (!st.halfel && !st.ckswitch)
+    DIAG(F, C.raw(), nocc, E.raw(), n, n);
+  else
+    HQRII(F, n, n, E.raw(), C.raw());
 }
 
 }  // namespace
@@ -526,9 +520,7 @@ void ITER(const Array1<double>& H, const Array1<double>& W, const Array1<double>
       diagonalise(F, den.PALPHA.raw(), eig.CALPHA, eig.EALPHA, st.nalfel2, fresha, readyfl, st.pulayA, st.pl);
       printEigen(kVectorsAlpha, st.uhf ? "ALPHA" : "     ", itnum, eig.CALPHA, eig.EALPHA, n);
     }
-    if constexpr (kHaveLevelFollowing) {
-      if (st.fillmo != 0) SWAP(eig.CALPHA.raw(), n, n, mol.NCLOSED, st.fillmo);
-    }
+    if (st.fillmo != 0) SWAP(eig.CALPHA.raw(), n, n, mol.NCLOSED, st.fillmo);
     double* pa = st.uhf ? den.PALPHA.raw() : den.PTOT.raw();
     DENSIT(eig.CALPHA.raw(), n, n, mol.NCLOSED, st.nalfel2, mol.OCCOPEN, pa, 1);
     if (modealf != 3 && !(st.pdiagok && st.pulswitch)) CNVG(pa, SCFOLD.start(1), SCFOLD.start(2), n, itnum, st.pl);
