@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "control/control.h"
+#include "electronic/electronic.h"
 #include "shared/format.h"
 #include "shared/stop.h"
 #include "shared/storage.h"
@@ -46,9 +47,9 @@ bool runCalculation() {
       ITCOUNT.TERMCODE = 1;
       ITCOUNT.SCFSTAT = 1;
       OPTCTL.PASSFLG = 1;
-      [[maybe_unused]] const int gradientRequest = hasKey(KEYLINE, "GRAD") ? 1 : 0;
+      const bool gradientRequest = hasKey(KEYLINE, "GRAD");
       for (int i = 1; i <= OPTVAR.NVAR; ++i) GRADVEC.GRAD(i) = 0.0;
-      // HOOK(COMPFG): COMPFG(OPTVAR.XPARAM, 1, HFORM, 1, GRADVEC.GRAD, gradientRequest) once.
+      COMPFG(OPTVAR.XPARAM.raw(), true, HFORM, true, GRADVEC.GRAD.raw(), gradientRequest);
       return true;
     }
     case Route::Saddle:
@@ -107,7 +108,7 @@ void runJob() {
     }
     return;  // the molecule is not set up
   }
-  // HOOK(MOLDAT): the molecule set-up, MOLDAT(0).
+  MOLDAT(0);
   if (hasKey(KEYLINE, "EXTERNAL")) {
     // HOOK(DATIN): read the external parameters, then recompute ATPARM.ATHSUM as the sum over
     // the real atoms of their heats of formation plus the sum of their ATEISOL times -23.061.
