@@ -248,26 +248,6 @@ void DIAG(const double* F, double* C, int NOCCUP, const double* EIG, int MDIM, i
 // makes FILLMO positive; FILLMO > 0 finds the orbital again by overlap (FILLMO = its column) and,
 // when it is above NOCCUP, exchanges it with column NOCCUP. A value naming no orbital stops.
 void SWAP(double* C, int MDIM, int N, int NOCCUP, int& FILLMO);
-// Camp-King interpolation between the previous and the new occupied orbitals: N orbitals,
-// NOCCUP occupied, NVIRT virtual; MODE 1 start, 2 new orbitals, 3 an interpolated set under
-// test (C then holds it); E the energy, eV; F packed; five work arrays of N(N+1) reals.
-void INTERP(int N, int NOCCUP, int NVIRT, int& MODE, double E, const double* F, double* C, double* W1, double* W2,
-            double* W3, double* W4, double* W5);
-// C.I. correction to the SCF energy, eV, from the eigenvalues and eigenvectors.
-double MECI(const double* EIGS, double* C);
-// The results report of the last evaluated geometry (TSTART the job's start CPU time, HFORM
-// the heat of formation).
-void WRITMO(double TSTART, double HFORM);
-
-// ---- The SCF cycle
-
-// One SCF calculation at the current geometry: H the packed one-electron matrix, W the pair
-// integral list (WJ, WK the Coulomb- and exchange-type lists of a periodic system); EE the
-// electronic energy, eV. fullSCF false: one Fock build and energy from the current densities,
-// no iterations. perturb: the first Fock matrix of a job's first SCF is perturbed slightly.
-void ITER(const Array1<double>& H, const Array1<double>& W, const Array1<double>& WJ, const Array1<double>& WK,
-          double& EE, bool fullSCF, bool perturb);
-
 // The Camp-King converger for one spin set (C the eigenvectors CALPHA or CBETAV, leading
 // dimension N; NOCCUP + NVIRT = N): MODE 1 stores the current orbitals and Fock matrix and sets
 // MODE 2; MODE 2 (new orbitals from a solution) starts a search along the rotation from the
@@ -284,5 +264,19 @@ void SPLINE();
 // next unused unit vector.
 void SCHMIT(double* U, int N, int NDIM);
 void SCHMIB(double* U, int N, int NDIM);
+// C.I. correction to the SCF energy, eV, from the eigenvalues and eigenvectors.
+double MECI(const double* EIGS, double* C);
+// The results report of the last evaluated geometry (TSTART the job's start CPU time, HFORM
+// the heat of formation).
+void WRITMO(double TSTART, double HFORM);
+
+// ---- The SCF cycle
+
+// One SCF calculation at the current geometry: H the packed one-electron matrix, W the pair
+// integral list (WJ, WK the Coulomb- and exchange-type lists of a periodic system); EE the
+// electronic energy, eV. fullSCF false: one Fock build and energy from the current densities,
+// no iterations. perturb: the first Fock matrix of a job's first SCF is perturbed slightly.
+void ITER(const Array1<double>& H, const Array1<double>& W, const Array1<double>& WJ, const Array1<double>& WK,
+          double& EE, bool fullSCF, bool perturb);
 
 }  // namespace quelt
