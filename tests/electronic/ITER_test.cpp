@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "control/control.h"
 #include "electronic/electronic.h"
 #include "scf_testing.h"
 #include "shared/stop.h"
@@ -421,3 +422,50 @@ TEST(ITER, ShiftActsAfterAConvergedJobWithoutIt) {
 }  // namespace
 }  // namespace quelt
 
+
+namespace quelt {
+namespace {
+
+// Heats of formation through the whole chain: molecule set-up, core Hamiltonian and integrals,
+// SCF, core-core energy and the atoms' heats. H2 at 0.74 angstrom; a lone hydrogen atom in UHF
+// has E = Uss, so its heat is the heat of formation of the atom, 52.102 kcal/mol.
+TEST(ITER, HydrogenHeatsOfFormation) {
+  TrapsOn traps;
+  const struct { const char* keys; int atoms; double heat; } cases[] = {
+      {" 1SCF GEO-OK", 2, 2.82814},   {" AM1 1SCF GEO-OK", 2, -3.68646}, {" PM3 1SCF GEO-OK", 2, -12.70923},
+      {" 1SCF UHF", 1, 52.102},       {" AM1 1SCF UHF", 1, 52.102}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    freshJob();
+    loadInitialData();
+    KEYLINE = padded(c.keys, 241);
+    auto& zm = ZMCONN;
+    zm.NATALL = c.atoms;
+    for (int i = 1; i <= c.atoms; ++i) {
+      zm.ATLAB(i) = 1;
+      zm.NA(i) = zm.NB(i) = zm.NC(i) = 0;
+      GEOARR.GEO(1, i) = GEOARR.GEO(2, i) = GEOARR.GEO(3, i) = 0.0;
+    }
+    zm.NA(1) = 99;
+    if (c.atoms == 2) GEOARR.GEO(3, 2) = 0.74;
+    Array2<double> xyz("test.xyz", 3, SIZES.atoms);
+    std::remove("iter_h2.txt");
+    OPEN(6, "iter_h2.txt");
+    GMETRY(GEOARR.GEO, xyz);
+    MOLDAT(0);
+    OPTCTL.PASSFLG = 1;
+    GRADVEC.GNORM = 0.0;
+    HCORE(xyz, HCOREM, TWOEL, TWOEL, TWOEL2, CORENRG.ECORE);
+    ITER(HCOREM, TWOEL, TWOEL, TWOEL2, ELENRG.EELEC, true, true);
+    CLOSE(6);
+    std::remove("iter_h2.txt");
+    const double heat = (CORENRG.ECORE + ELENRG.EELEC) * 23.061 + ATPARM.ATHSUM;
+    // the electronic energy in closed form from the matrices the set-up and HCORE left
+    const double closed = c.atoms == 1 ? HCOREM(1) : 2.0 * (HCOREM(1) + HCOREM(2)) + 0.5 * (CURTWO.GSS(1) + TWOEL(1));
+    EXPECT_NEAR(ELENRG.EELEC, closed, 1e-9);
+    EXPECT_NEAR(heat, c.heat, 5e-5);
+  }
+}
+
+}  // namespace
+}  // namespace quelt
