@@ -23,13 +23,15 @@ namespace {
 // results report; it carries over from job to job.
 [[maybe_unused]] double HFORM = 0.0;
 
+// The same credit lines as the keyword check's, with the line on the electrostatic-potential
+// extension after them.
 void writeCredits() {
-  WRITEF(6, "(10X,A)", " QUELT - A GENERAL MOLECULAR ORBITAL PACKAGE");
-  WRITEF(6, "(10X,A)", " FIRST VERSION WRITTEN AS A RESEARCH PROGRAM, MANY YEARS AGO");
-  WRITEF(6, "(10X,A)", " ORIGINAL VERSION BY ITS FIRST AUTHOR,");
-  WRITEF(6, "(10X,A)", " AT THE RESEARCH GROUP WHERE IT BEGAN;");
-  WRITEF(6, "(10X,A)", " CARRIED ON SINCE THEN BY THE QUELT DEVELOPERS");
-  WRITEF(6, "(10X,A)", " ELECTROSTATIC-POTENTIAL EXTENSION BY ITS TWO AUTHORS, IN A LATER YEAR");
+  WRITEF(6, "(10X,' QUELT - A GENERAL MOLECULAR ORBITAL PACKAGE',/,10X,'   FIRST VERSION 2025')");
+  WRITEF(6,
+         "(10X,'   WRITTEN AND MAINTAINED BY THE QUELT DEVELOPERS',/,"
+         "10X,'   AS FREE SOFTWARE FOR MOLECULAR ORBITAL WORK',/,"
+         "10X,'   CONTACT: SEE THE README OF THE DISTRIBUTION')");
+  WRITEF(6, "(10X,'   ELECTROSTATIC-POTENTIAL EXTENSION BY TWO OF THE QUELT DEVELOPERS, 2025')");
 }
 
 // The calculation of a job with atoms, once the molecule is set up. Returns whether the report
@@ -45,9 +47,9 @@ bool runCalculation() {
       ITCOUNT.TERMCODE = 1;
       ITCOUNT.SCFSTAT = 1;
       OPTCTL.PASSFLG = 1;
-      [[maybe_unused]] const int gradientRequest = hasKey(KEYLINE, "GRAD") ? 1 : 0;
+      const bool gradientRequest = hasKey(KEYLINE, "GRAD");
       for (int i = 1; i <= OPTVAR.NVAR; ++i) GRADVEC.GRAD(i) = 0.0;
-      // HOOK(COMPFG): COMPFG(OPTVAR.XPARAM, 1, HFORM, 1, GRADVEC.GRAD, gradientRequest) once.
+      COMPFG(OPTVAR.XPARAM.raw(), true, HFORM, true, GRADVEC.GRAD.raw(), gradientRequest);
       return true;
     }
     case Route::Saddle:
@@ -98,15 +100,15 @@ void runJob() {
   if (hasKey(KEYLINE, "AUTHOR")) writeCredits();
   if (hasKey(KEYLINE, "0SCF")) {
     WRITEF(6, "(A)", " GEOMETRY IN QUELT Z-MATRIX FORMAT");
-    // HOOK(GEOUT): GEOUT(6).
+    GEOUT(6);
     if (hasKey(KEYLINE, " AIGOUT")) {
       WRITEF(6, "(//,A)", "  GEOMETRY IN GAUSSIAN Z-MATRIX FORMAT");
       WRTTXT(6);
-      // HOOK(GEOUTG): GEOUTG(6).
+      GEOUTG(6);
     }
     return;  // the molecule is not set up
   }
-  // HOOK(MOLDAT): the molecule set-up, MOLDAT(0).
+  MOLDAT(0);
   if (hasKey(KEYLINE, "EXTERNAL")) {
     // HOOK(DATIN): read the external parameters, then recompute ATPARM.ATHSUM as the sum over
     // the real atoms of their heats of formation plus the sum of their ATEISOL times -23.061.

@@ -50,7 +50,8 @@ void WRTKEY(const std::string& keys);
 // Word striking: true when key occurs in text; every occurrence, its word and "=value" blanked.
 bool MYWORD(std::string& text, const std::string& key);
 
-// Reads one job from unit 5.
+// Reads one job from unit 5: keyword and title lines, geometry, symmetry relations, path points
+// and variables; prints the job header and the input geometry; stops the run on faulty input.
 void READMO();
 
 // Geometry conversions and measures.
@@ -116,9 +117,29 @@ std::vector<MatrixLabel> orbitalLabels();
 // Labels 1..n with blank type and symbol.
 std::vector<MatrixLabel> plainLabels(int n);
 
+// Sets up the molecule for the job's Hamiltonian: parameters, orbitals, electrons, occupations,
+// limits, amide linkages; mode 0 the full set-up, mode 1 a silent repeat after external
+// parameters. Stops the run on a molecule it cannot take.
+void MOLDAT(int mode);
 // Puts the initial data (element table, parameter sets, references) into the shared areas.
 void loadInitialData();
 // Prints the parameter references for the elements of the molecule; stops when one is missing.
 void REFER();
+
+// Geometry input.
+// Reads a geometry (one atom per line, to a blank line) from a unit: element codes, values in
+// angstrom and degrees, flags, reference atoms; count -1 reports a Gaussian-style Z-matrix;
+// kind 1 internal, 0 Cartesian (converted to internal coordinates).
+void GETGEO(int unit, Array1<int>& labels, Array2<double>& geometry, Array2<int>& flags, Array1<int>& na,
+            Array1<int>& nb, Array1<int>& nc, const Array1<double>& masses, int& count, int& kind);
+// Reads a Gaussian-style Z-matrix and its blocks of named values from unit 5, making the
+// variables and the symmetry relations of the names; kind is always 1.
+void GETGEG(int unit, Array1<int>& labels, Array2<double>& geometry, Array2<int>& flags, Array1<int>& na,
+            Array1<int>& nb, Array1<int>& nc, const Array1<double>& masses, int& count, int& kind);
+// Takes a label in parentheses out of an atom line (the two sides joined) into an 8-column text;
+// false when the label has no closing parenthesis.
+bool takeAtomLabel(std::string& line, std::string& label);
+// The truncated integer value of a number read as a code, flag or atom, held to the int range.
+int truncatedNumber(double value);
 
 }  // namespace quelt

@@ -168,15 +168,6 @@ double ionisationPotential() {
   return ip;
 }
 
-// Electron population of each real atom: the diagonal density summed over its orbitals.
-std::vector<double> atomPopulations() {
-  const auto& mol = MOLSPEC;
-  std::vector<double> q(static_cast<std::size_t>(std::max(mol.NATREAL, 1)), 0.0);
-  for (int a = 1; a <= mol.NATREAL; ++a)
-    for (int i = mol.ORBFST(a); i <= mol.ORBLST(a); ++i) q[static_cast<std::size_t>(a - 1)] += DENSMAT.PTOT(packedIndex(i, i));
-  return q;
-}
-
 void writeDiagonal(const Array1<double>& p, int n) {
   FItems v;
   for (int i = 1; i <= n; ++i) v.emplace_back(p(packedIndex(i, i)));
@@ -520,7 +511,8 @@ void WRITMO(double& TSTART, double& HFORM) {
   // Net atomic charges; the archive's geometry lines and the population analysis read them.
   WRITEF(6, "(//13X,' NET ATOMIC CHARGES AND DIPOLE ',              'CONTRIBUTIONS',/)");
   WRITEF(6, "(8X,' ATOM NO.   TYPE          CHARGE        ATOM'     ,'  ELECTRON DENSITY')");
-  const std::vector<double> populations = atomPopulations();
+  std::vector<double> populations(static_cast<std::size_t>(std::max(nat, 1)), 0.0);
+  CHRGE(den.PTOT.raw(), populations.data());
   for (int i = 1; i <= nat; ++i) {
     const double q = populations[static_cast<std::size_t>(i - 1)];
     MULLW(i) = ELEMTAB.ELCORE(mol.ATNUM(i)) - q;

@@ -14,6 +14,14 @@
 
 namespace quelt {
 
+// ---- the energy evaluator
+
+// Heat of formation (kcal/mol) at the variable values X (NVAR of them, in VARLOC order,
+// angstrom and radians). integrals: rebuild the one-electron matrix, the integrals and the SCF
+// (otherwise the previous energies stand); fullSCF is handed to the SCF cycle; GRAD (NVAR,
+// kcal/mol per angstrom or radian) is written only when wantGradient.
+void COMPFG(const double* X, bool integrals, double& heat, bool fullSCF, double* GRAD, bool wantGradient);
+
 // A 9 x 9 block between the orbitals of two atoms (s, px, py, pz, then the five d orbitals
 // x2-y2, xz, z2, yz, xy); (k, l) is orbital k of the first atom and l of the second, 1-based,
 // held column by column as the rest of the program holds matrices.
@@ -207,5 +215,72 @@ void OUTMO(const double* C, const double* CB, int UHF, const double* H, int n, c
 void GEOLOG(int cycle, double cycleTime, double timeLeft, double gnorm, double heat);
 // One line on the unit: the time t (seconds) in days, hours, minutes and seconds.
 void TIMOUT(int unit, double t);
+// ---- Fock matrix, density, energy (packed matrices of the orbitals; F, P, H raw, element 1 first)
+
+// Adds the two-centre Coulomb and exchange terms to F from the pair integral list: W for a
+// molecule (pairs II > JJ), WJ and WK when translation vectors exist (every pair JJ <= II, self
+// pairs included). PTOT total density, P the density of F's own spin; per-atom orbital lists
+// ORBFST, ORBMID, ORBLST of NATREAL atoms.
+void FOCK2(double* F, const double* PTOT, const double* P, const double* W, const double* WJ, const double* WK,
+           int NATREAL, const int* ORBFST, const int* ORBMID, const int* ORBLST);
+// Adds the one-centre terms of every real atom of MOLSPEC; P own-spin, PB other-spin density.
+void FOCK1(double* F, const double* PTOT, const double* P, const double* PB);
+// Coulomb terms between two s/p atoms with first orbitals IA and JA: PA, PB their 16-value total
+// density blocks (rows first), W the pair's 100 integrals; JINDEX and JLIST the Coulomb tables
+// of FOCK2W.
+void JAB(int IA, int JA, const int* JINDEX, const int* JLIST, const double* PA, const double* PB, const double* W,
+         double* F);
+// Exchange terms between two s/p atoms: PK the 4 x 4 same-spin density block (A's orbitals as
+// rows, rows first), W the pair's 100 integrals, KINDEX the exchange table of FOCK2W.
+void KAB(int IA, int JA, const double* PK, const double* W, const int* KINDEX, double* F);
+// Packed density P from the coefficients C (MDIM, NORBTOT): NDOCC doubly occupied orbitals, then
+// up to NSOCC with OCC electrons each (NSOCC raised to NDOCC when smaller); MODE 2 forces the
+// direct sum over occupied orbitals.
+void DENSIT(const double* C, int MDIM, int NORBTOT, int NDOCC, int& NSOCC, double OCC, double* P, int MODE);
+// Half the full-matrix trace of P (H + F) over packed matrices of order N, eV.
+double HELECT(int N, const double* P, const double* H, const double* F);
+// Q(atom) = electron population of each real atom of MOLSPEC from the packed density P.
+void CHRGE(const double* P, double* Q);
+// Energy correction (eV) removing the one-electron interaction of capped-bond atoms (code 102).
+double CAPCOR(const int* NAT, const int* ORBFST, const int* ORBLST, int NATREAL, const double* P, const double* H);
+
+// ---- SCF convergers
+
+// Damps and extrapolates the new density PNEXT against the previous density P and the diagonal
+// P1 (NORBTOT) before that; PL = largest change of a diagonal element. PNEXT and P end equal.
+void CNVG(double* PNEXT, double* P, double* P1, int NORBTOT, int ITNUM, double& PL);
+// Replaces F by the least-error combination of the stored Fock matrices (history COMMUT, FHIST
+// of STORESZ reals each, EMAT 20 x 20, LASTSTORE, NSTORE); START restarts the history and is set
+// again when the error matrix turns singular; PL = mean square commutator of F and P.
+void PULAY(double* F, const double* P, int N, double* COMMUT, double* FHIST, double* EMAT, int& LASTSTORE,
+           int& NSTORE, long STORESZ, bool& START, double& PL);
+
+// ---- Pseudo-diagonalisation, level following and orbital interpolation (C (MDIM, N) the
+// ---- eigenvectors, one orbital per column in ascending eigenvalue order; F packed)
+
+// Rotates C in place, by independent 2 x 2 rotations, to remove the occupied-virtual couplings of
+// F in the orbital basis that are at least 5 % of the largest; NOCCUP occupied orbitals, EIG (N)
+// the eigenvalues of the last exact solution (not changed).
+void DIAG(const double* F, double* C, int NOCCUP, const double* EIG, int MDIM, int N);
+// Keeps one orbital occupied: FILLMO < 0 stores orbital -FILLMO as the reference (in SWAPW) and
+// makes FILLMO positive; FILLMO > 0 finds the orbital again by overlap (FILLMO = its column) and,
+// when it is above NOCCUP, exchanges it with column NOCCUP. A value naming no orbital stops.
+void SWAP(double* C, int MDIM, int N, int NOCCUP, int& FILLMO);
+// Camp-King interpolation between the previous and the new occupied orbitals: N orbitals,
+// NOCCUP occupied, NVIRT virtual; MODE 1 start, 2 new orbitals, 3 an interpolated set under
+// test (C then holds it); E the energy, eV; F packed; five work arrays of N(N+1) reals.
+void INTERP(int N, int NOCCUP, int NVIRT, int& MODE, double E, const double* F, double* C, double* W1, double* W2,
+            double* W3, double* W4, double* W5);
+// C.I. correction to the SCF energy, eV, from the eigenvalues and eigenvectors.
+double MECI(const double* EIGS, double* C);
+
+// ---- The SCF cycle
+
+// One SCF calculation at the current geometry: H the packed one-electron matrix, W the pair
+// integral list (WJ, WK the Coulomb- and exchange-type lists of a periodic system); EE the
+// electronic energy, eV. fullSCF false: one Fock build and energy from the current densities,
+// no iterations. perturb: the first Fock matrix of a job's first SCF is perturbed slightly.
+void ITER(const Array1<double>& H, const Array1<double>& W, const Array1<double>& WJ, const Array1<double>& WK,
+          double& EE, bool fullSCF, bool perturb);
 
 }  // namespace quelt

@@ -15,19 +15,28 @@ namespace {
 using quelt::testing::ScratchFolder;
 
 // The clock keeps its operator offset and its message switch for the whole run, so each test
-// runs in a child process of its own, as a run does; a failed check ends the child with status 1.
-#define CHECK(cond)                                                        \
-  do {                                                                     \
-    if (!(cond)) {                                                         \
+// runs in a child process of its own, as a run does, in a scratch folder; the child's exit
+// status says whether every check held.
+#define CHECK(cond)                                                                   \
+  do {                                                                                \
+    if (!(cond)) {                                                                    \
       std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-      std::exit(1);                                                        \
-    }                                                                      \
+      return false;                                                                   \
+    }                                                                                 \
   } while (0)
+
+[[noreturn]] void inChild(bool (*body)()) {
+  bool ok;
+  {
+    ScratchFolder scratch;
+    ok = body();
+  }
+  std::exit(ok ? 0 : 1);
+}
 
 const std::string kStopLine = "          ****   JOB STOPPED BY OPERATOR   ****";
 
-void withoutStopFile() {
-  ScratchFolder scratch;
+bool withoutStopFile() {
   OPEN(6, "listing");
   const double t1 = SECOND();
   const double t2 = SECOND();
@@ -37,11 +46,10 @@ void withoutStopFile() {
   CHECK(ScratchFolder::read("SHUTDOWN").empty());
   CLOSE(6);
   CHECK(ScratchFolder::read("listing").empty());
-  std::exit(0);
+  return true;
 }
 
-void stopFileWithAnEmptyLine() {
-  ScratchFolder scratch;
+bool stopFileWithAnEmptyLine() {
   OPEN(6, "listing");
   const double before = SECOND();
   ScratchFolder::write("SHUTDOWN", "\n");
@@ -55,33 +63,31 @@ void stopFileWithAnEmptyLine() {
   CHECK(ScratchFolder::read("SHUTDOWN") == "STOP AGAIN\n");  // neither emptied nor deleted
   CLOSE(6);
   CHECK(ScratchFolder::lines("listing") == (std::vector<std::string>{"", "", "", kStopLine}));  // once
-  std::exit(0);
+  return true;
 }
 
-void stopFileThatIsADirectory() {
-  ScratchFolder scratch;
+bool stopFileThatIsADirectory() {
   OPEN(6, "listing");
   std::filesystem::create_directory("SHUTDOWN");  // cannot be read: no stop
   CHECK(SECOND() < 1.0e5);
   CLOSE(6);
   CHECK(ScratchFolder::read("listing").empty());
-  std::exit(0);
+  return true;
 }
 
 TEST(SECOND, GivesPlainCpuTimeAndCreatesAnEmptyStopFile) {
-  EXPECT_EXIT(withoutStopFile(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(inChild(withoutStopFile), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(SECOND, AddsTheOffsetForTheRestOfTheRunOnceTheStopFileHoldsALine) {
-  EXPECT_EXIT(stopFileWithAnEmptyLine(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(inChild(stopFileWithAnEmptyLine), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(SECOND, TreatsAnUnreadableStopFileAsEmpty) {
-  EXPECT_EXIT(stopFileThatIsADirectory(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(inChild(stopFileThatIsADirectory), ::testing::ExitedWithCode(0), "");
 }
 
-void timerLines() {
-  ScratchFolder scratch;
+bool timerLines() {
   OPEN(6, "listing");
   TIMER("BEFORE ITER");
   TIMER("AFTER ITER");
@@ -94,11 +100,11 @@ void timerLines() {
   CHECK(lines[0] == std::string(40, ' ') + "TIME LOST:   0.00");
   CHECK(lines[1] == "  AFTER ITER INTERVAL:  -0.03 INTEGRAL:   -0.05");
   CHECK(lines[2] == std::string(40, ' ') + "TIME LOST:  -0.03");
-  std::exit(0);
+  return true;
 }
 
 TEST(TIMER, WritesTheIntervalAndTheTotalOrTheTimeLost) {
-  EXPECT_EXIT(timerLines(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(inChild(timerLines), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
