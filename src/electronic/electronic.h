@@ -248,11 +248,22 @@ void DIAG(const double* F, double* C, int NOCCUP, const double* EIG, int MDIM, i
 // makes FILLMO positive; FILLMO > 0 finds the orbital again by overlap (FILLMO = its column) and,
 // when it is above NOCCUP, exchanges it with column NOCCUP. A value naming no orbital stops.
 void SWAP(double* C, int MDIM, int N, int NOCCUP, int& FILLMO);
-// Camp-King interpolation between the previous and the new occupied orbitals: N orbitals,
-// NOCCUP occupied, NVIRT virtual; MODE 1 start, 2 new orbitals, 3 an interpolated set under
-// test (C then holds it); E the energy, eV; F packed; five work arrays of N(N+1) reals.
-void INTERP(int N, int NOCCUP, int NVIRT, int& MODE, double E, const double* F, double* C, double* W1, double* W2,
-            double* W3, double* W4, double* W5);
+// The Camp-King converger for one spin set (C the eigenvectors CALPHA or CBETAV, leading
+// dimension N; NOCCUP + NVIRT = N): MODE 1 stores the current orbitals and Fock matrix and sets
+// MODE 2; MODE 2 (new orbitals from a solution) starts a search along the rotation from the
+// previous orbitals; MODE 3 (E evaluated for interpolated orbitals) continues it. On return MODE
+// is 3 when C holds interpolated orbitals to be tested, else 2 (C the accepted orbitals). E the
+// energy in eV; W1..W4 scratch of N(N+1) reals each; W5, the same array as W1, is not used.
+void INTERP(int N, int NOCCUP, int NVIRT, int& MODE, double E, const double* F, double* C, double* W1,
+            double* W2, double* W3, double* W4, double* W5);
+// Inserts entry SPLINW.SNPT into the table (ascending X) and sets SPLINW.SXMIN, SEMIN, SDEMIN to
+// the lowest point of the piecewise cubic through the tabulated energies and slopes.
+void SPLINE();
+// Orthonormalise the N columns (length N, leading dimension NDIM) of U in place, SCHMIT from
+// the first column on, SCHMIB from the last back; a dependent or zero column is replaced by the
+// next unused unit vector.
+void SCHMIT(double* U, int N, int NDIM);
+void SCHMIB(double* U, int N, int NDIM);
 // C.I. correction to the SCF energy, eV, from the eigenvalues and eigenvectors.
 double MECI(const double* EIGS, double* C);
 // The results report of the last evaluated geometry (TSTART the job's start CPU time, HFORM
