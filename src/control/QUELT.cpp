@@ -108,7 +108,7 @@ void runJob() {
     }
     return;  // the molecule is not set up
   }
-  // HOOK(MOLDAT): the molecule set-up, MOLDAT(0).
+  MOLDAT(0);
   if (hasKey(KEYLINE, "EXTERNAL")) {
     // HOOK(DATIN): read the external parameters, then recompute ATPARM.ATHSUM as the sum over
     // the real atoms of their heats of formation plus the sum of their ATEISOL times -23.061.

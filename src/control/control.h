@@ -50,7 +50,8 @@ void WRTKEY(const std::string& keys);
 // Word striking: true when key occurs in text; every occurrence, its word and "=value" blanked.
 bool MYWORD(std::string& text, const std::string& key);
 
-// Reads one job from unit 5.
+// Reads one job from unit 5: keyword and title lines, geometry, symmetry relations, path points
+// and variables; prints the job header and the input geometry; stops the run on faulty input.
 void READMO();
 
 // Geometry conversions and measures.
@@ -116,6 +117,10 @@ std::vector<MatrixLabel> orbitalLabels();
 // Labels 1..n with blank type and symbol.
 std::vector<MatrixLabel> plainLabels(int n);
 
+// Sets up the molecule for the job's Hamiltonian: parameters, orbitals, electrons, occupations,
+// limits, amide linkages; mode 0 the full set-up, mode 1 a silent repeat after external
+// parameters. Stops the run on a molecule it cannot take.
+void MOLDAT(int mode);
 // Puts the initial data (element table, parameter sets, references) into the shared areas.
 void loadInitialData();
 // Prints the parameter references for the elements of the molecule; stops when one is missing.

@@ -78,8 +78,7 @@ void COMPFG(const double* X, bool integrals, double& heat, bool fullSCF, double*
     if (job.times) TIMER("BEFORE ITER");
     // The perturbation flag is always true here: only a job's very first Fock matrix is
     // perturbed, and the SCF cycle decides when that is.
-    // HOOK(ITER): if (integrals) ITER(HCOREM, TWOEL, TWOEL, TWOEL2, ELENRG.EELEC, fullSCF, true);
-    (void)fullSCF;
+    if (integrals) ITER(HCOREM, TWOEL, TWOEL, TWOEL2, ELENRG.EELEC, fullSCF, true);
     if (job.times) TIMER("AFTER ITER");
   } else {
     ELENRG.EELEC = 0.0;

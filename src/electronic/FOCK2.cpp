@@ -3,7 +3,7 @@
 // order: one block per pair of atoms II > JJ for a molecule, JJ <= II with the self pairs when
 // translation vectors exist. The same routine builds the RHF, alpha and beta matrices and serves
 // the derivative code.
-// Reads  METHPEP.METHIDX, SOLIDS.NTVEC (per job), CALCNO    Writes  F
+// Reads  METHPEP.METHIDX, SOLIDS.NTVEC (per job), CALCNO    Writes  F, FOCK2W (per job)
 #include "electronic/electronic.h"
 #include "shared/array.h"
 #include "shared/storage.h"
@@ -13,36 +13,40 @@ namespace {
 
 constexpr int pairOf(int i, int j) { return i >= j ? i * (i - 1) / 2 + j : j * (j - 1) / 2 + i; }
 
-constexpr Fock2Tables makeTables() {
-  Fock2Tables t{};
-  int q = 0;
+// The per-job tables of the pair work: packed offsets, and for (i, j, k, l) in 1..4 with l
+// fastest the Coulomb position 10(ij - 1) + kl and the exchange position 10(ik - 1) + jl in a
+// pair's 100-integral block, with the 16 Coulomb positions of each packed pair ij.
+void buildTables() {
+  auto& t = FOCK2W;
+  for (int i = 1; i <= t.TRIOFF.size(); ++i) {
+    t.TRIOFF(i) = i * (i - 1) / 2;
+    t.TRIOFF1(i) = t.TRIOFF(i) + i;
+  }
+  int q = 1;
   for (int i = 1; i <= 4; ++i)
     for (int j = 1; j <= 4; ++j)
       for (int k = 1; k <= 4; ++k)
         for (int l = 1; l <= 4; ++l, ++q) {
-          t.JINDEX[q] = 10 * (pairOf(i, j) - 1) + pairOf(k, l);
-          t.KINDEX[q] = 10 * (pairOf(i, k) - 1) + pairOf(j, l);
+          t.JINDEX(q) = 10 * (pairOf(i, j) - 1) + pairOf(k, l);
+          t.KINDEX(q) = 10 * (pairOf(i, k) - 1) + pairOf(j, l);
         }
-  for (int i = 1, ij = 0; i <= 4; ++i)
+  for (int i = 1, ij = 1; i <= 4; ++i)
     for (int j = 1; j <= i; ++j, ++ij)
-      for (int k = 1, m = 0; k <= 4; ++k)
-        for (int l = 1; l <= 4; ++l, ++m) t.JPAIR[16 * ij + m] = 10 * ij + pairOf(k, l);
-  return t;
+      for (int k = 1, m = 1; k <= 4; ++k)
+        for (int l = 1; l <= 4; ++l, ++m) t.JLIST(m, ij) = 10 * (ij - 1) + pairOf(k, l);
+  t.NOTVEC = SOLIDS.NTVEC == 0 ? 1 : 0;
 }
-
-constexpr Fock2Tables kTables = makeTables();
 
 inline long pk(int i, int j) { return i >= j ? packedIndex(i, j) : packedIndex(j, i); }
 
 }  // namespace
 
-const Fock2Tables& fock2Tables() { return kTables; }
-
 void FOCK2(double* F, const double* PTOT, const double* P, const double* W, const double* WJ, const double* WK,
            int NATREAL, const int* ORBFST, const int* ORBMID, const int* ORBLST) {
   static int myCalcno = -1;
-  static bool noTvec = true;
-  if (newJob(myCalcno)) noTvec = (SOLIDS.NTVEC == 0);
+  if (newJob(myCalcno)) buildTables();
+  const auto& tab = FOCK2W;
+  const bool noTvec = tab.NOTVEC == 1;
 
   auto first = [&](int a) { return ORBFST[a - 1]; };
   auto mid = [&](int a) { return ORBMID[a - 1]; };
@@ -120,11 +124,11 @@ void FOCK2(double* F, const double* PTOT, const double* P, const double* W, cons
     for (int jj = 1; jj < ii; ++jj) {
       const int ja = first(jj), nb = last(jj) - ja + 1;
       if (na >= 4 && nb >= 4) {
-        JAB(ia, ja, kTables.JINDEX, kTables.JPAIR, blocks.raw() + 16 * (ii - 1), blocks.raw() + 16 * (jj - 1), w, F);
+        JAB(ia, ja, tab.JINDEX.raw(), tab.JLIST.raw(), blocks.raw() + 16 * (ii - 1), blocks.raw() + 16 * (jj - 1), w, F);
         double pk4[16];
         for (int i = 0; i < 4; ++i)
           for (int j = 0; j < 4; ++j) pk4[4 * i + j] = ps(ia + i, ja + j);
-        KAB(ia, ja, pk4, w, kTables.KINDEX, F);
+        KAB(ia, ja, pk4, w, tab.KINDEX.raw(), F);
         w += 100;
       } else if (na >= 4 && nb == 1) {
         // The ten integrals (ij|ss) over II's packed pairs.

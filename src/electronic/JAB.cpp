@@ -6,7 +6,7 @@
 
 namespace quelt {
 
-void JAB(int IA, int JA, const int* JINDEX, const int* JPAIR, const double* PA, const double* PB, const double* W,
+void JAB(int IA, int JA, const int* JINDEX, const int* JLIST, const double* PA, const double* PB, const double* W,
          double* F) {
   (void)JINDEX;  // the per-pair table already holds every index the sums need
   // The 16 density values of an atom summed against the integrals of one packed pair of the
@@ -15,7 +15,7 @@ void JAB(int IA, int JA, const int* JINDEX, const int* JPAIR, const double* PA, 
   double sumA[10], sumB[10];
   for (int ij = 0; ij < 10; ++ij) {
     double s = 0.0;
-    const int* idx = JPAIR + 16 * ij;
+    const int* idx = JLIST + 16 * ij;
     for (int m = 0; m < 16; ++m) s += PB[m] * W[idx[m] - 1];
     sumA[ij] = s;
   }

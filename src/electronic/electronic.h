@@ -199,16 +199,6 @@ void SAXPY(int N, double a, const double* X, int incx, double* Y, int incy);
 
 // ---- Fock matrix, density, energy (packed matrices of the orbitals; F, P, H raw, element 1 first)
 
-// Job-independent gather tables of the four-orbital pair work, for (i, j, k, l) in 1..4 with l
-// fastest: JINDEX the Coulomb position 10(ij - 1) + kl, KINDEX the exchange position
-// 10(ik - 1) + jl in a pair's 100-integral block; JPAIR(16 x 10) for each packed pair ij of the
-// first atom the 16 Coulomb positions over the second atom's (k, l), rows first.
-struct Fock2Tables {
-  int JINDEX[256];
-  int KINDEX[256];
-  int JPAIR[160];
-};
-const Fock2Tables& fock2Tables();
 // Adds the two-centre Coulomb and exchange terms to F from the pair integral list: W for a
 // molecule (pairs II > JJ), WJ and WK when translation vectors exist (every pair JJ <= II, self
 // pairs included). PTOT total density, P the density of F's own spin; per-atom orbital lists
@@ -218,11 +208,12 @@ void FOCK2(double* F, const double* PTOT, const double* P, const double* W, cons
 // Adds the one-centre terms of every real atom of MOLSPEC; P own-spin, PB other-spin density.
 void FOCK1(double* F, const double* PTOT, const double* P, const double* PB);
 // Coulomb terms between two s/p atoms with first orbitals IA and JA: PA, PB their 16-value total
-// density blocks (rows first), W the pair's 100 integrals.
-void JAB(int IA, int JA, const int* JINDEX, const int* JPAIR, const double* PA, const double* PB, const double* W,
+// density blocks (rows first), W the pair's 100 integrals; JINDEX and JLIST the Coulomb tables
+// of FOCK2W.
+void JAB(int IA, int JA, const int* JINDEX, const int* JLIST, const double* PA, const double* PB, const double* W,
          double* F);
 // Exchange terms between two s/p atoms: PK the 4 x 4 same-spin density block (A's orbitals as
-// rows, rows first), W the pair's 100 integrals.
+// rows, rows first), W the pair's 100 integrals, KINDEX the exchange table of FOCK2W.
 void KAB(int IA, int JA, const double* PK, const double* W, const int* KINDEX, double* F);
 // Packed density P from the coefficients C (MDIM, NORBTOT): NDOCC doubly occupied orbitals, then
 // up to NSOCC with OCC electrons each (NSOCC raised to NDOCC when smaller); MODE 2 forces the
@@ -257,5 +248,35 @@ void DIAG(const double* F, double* C, int NOCCUP, const double* EIG, int MDIM, i
 // makes FILLMO positive; FILLMO > 0 finds the orbital again by overlap (FILLMO = its column) and,
 // when it is above NOCCUP, exchanges it with column NOCCUP. A value naming no orbital stops.
 void SWAP(double* C, int MDIM, int N, int NOCCUP, int& FILLMO);
+// The Camp-King converger for one spin set (C the eigenvectors CALPHA or CBETAV, leading
+// dimension N; NOCCUP + NVIRT = N): MODE 1 stores the current orbitals and Fock matrix and sets
+// MODE 2; MODE 2 (new orbitals from a solution) starts a search along the rotation from the
+// previous orbitals; MODE 3 (E evaluated for interpolated orbitals) continues it. On return MODE
+// is 3 when C holds interpolated orbitals to be tested, else 2 (C the accepted orbitals). E the
+// energy in eV; W1..W4 scratch of N(N+1) reals each; W5, the same array as W1, is not used.
+void INTERP(int N, int NOCCUP, int NVIRT, int& MODE, double E, const double* F, double* C, double* W1,
+            double* W2, double* W3, double* W4, double* W5);
+// Inserts entry SPLINW.SNPT into the table (ascending X) and sets SPLINW.SXMIN, SEMIN, SDEMIN to
+// the lowest point of the piecewise cubic through the tabulated energies and slopes.
+void SPLINE();
+// Orthonormalise the N columns (length N, leading dimension NDIM) of U in place, SCHMIT from
+// the first column on, SCHMIB from the last back; a dependent or zero column is replaced by the
+// next unused unit vector.
+void SCHMIT(double* U, int N, int NDIM);
+void SCHMIB(double* U, int N, int NDIM);
+// C.I. correction to the SCF energy, eV, from the eigenvalues and eigenvectors.
+double MECI(const double* EIGS, double* C);
+// The results report of the last evaluated geometry (TSTART the job's start CPU time, HFORM
+// the heat of formation).
+void WRITMO(double TSTART, double HFORM);
+
+// ---- The SCF cycle
+
+// One SCF calculation at the current geometry: H the packed one-electron matrix, W the pair
+// integral list (WJ, WK the Coulomb- and exchange-type lists of a periodic system); EE the
+// electronic energy, eV. fullSCF false: one Fock build and energy from the current densities,
+// no iterations. perturb: the first Fock matrix of a job's first SCF is perturbed slightly.
+void ITER(const Array1<double>& H, const Array1<double>& W, const Array1<double>& WJ, const Array1<double>& WK,
+          double& EE, bool fullSCF, bool perturb);
 
 }  // namespace quelt

@@ -10,6 +10,7 @@
 #include "shared/array.h"
 #include "shared/sizes.h"
 #include "shared/storage.h"
+#include "shared/text.h"
 
 namespace quelt::testing {
 
