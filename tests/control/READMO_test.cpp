@@ -283,3 +283,18 @@ TEST_F(ReadJob, AZMatrixInALaterJobNeedsAigin) {
 
 }  // namespace
 }  // namespace quelt
+
+namespace quelt {
+namespace {
+
+TEST_F(ReadJob, ATranslationVectorLineShowsItsOwnPointAfterADummyAtom) {
+  // The real-atom list lacks the vector's point; the line must not show another atom's.
+  ASSERT_TRUE(read(" 0SCF\n\n\n XX\n C 1.5 1\n H 1.1 1 109 1 0 0 2 1\n Tv 2.5 1 90 0 0 0 2 1 3\n\n"));
+  EXPECT_TRUE(listed("  Tv    1.5000000000000  1    2.5000000000000  1    0.0000000000000  1"));
+  EXPECT_EQ(SOLIDS.NTVEC, 1);
+  EXPECT_EQ(ZMCONN.ATLAB(1), 99);
+  EXPECT_EQ(ZMCONN.ATLAB(4), 107);
+}
+
+}  // namespace
+}  // namespace quelt
