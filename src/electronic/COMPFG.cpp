@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "control/control.h"
+#include "derivatives/derivatives.h"
 #include "electronic/electronic.h"
 #include "shared/format.h"
 #include "shared/sizes.h"
@@ -97,8 +98,7 @@ void COMPFG(const double* X, bool integrals, double& heat, bool fullSCF, double*
 
   if (wantGradient) {
     if (job.times) TIMER("BEFORE DERIV");
-    // HOOK(DERIV): DERIV(GEOARR.GEO, GRAD) fills the gradient of the heat, the amide term
-    // included. Until the gradient driver is in, GRAD is left as the caller gave it.
+    DERIV(GEOARR.GEO, GRAD);  // the amide term included
     if (job.times) TIMER("AFTER DERIV");
   }
 
