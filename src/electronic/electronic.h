@@ -200,6 +200,24 @@ void SCOPY(int N, const double* X, int incx, double* Y, int incy);
 // Y = a X + Y on strided vectors.
 void SAXPY(int N, double a, const double* X, int incx, double* Y, int incy);
 
+// ---- Results report, dipole, orbital file, geometry log, elapsed time
+
+// The results report of the last evaluated geometry on the listing, the summary to the archive
+// and the log, the density file under DENOUT and the analyses the keywords ask for; TSTART is
+// the CPU time at the start of the job or path point, HFORM the heat of formation (kcal/mol).
+void WRITMO(double& TSTART, double& HFORM);
+// Dipole moment (debye) from the net charges Q (NATREAL) and the packed total density P: point
+// charges plus s-p hybridisation; CARTXYZ (3, NATREAL) angstrom, moved to the centre of mass for
+// an ion; DIPV (3) receives the vector under FORCE or IRC; MODE 1 prints the table.
+double DIPOLE(const double* P, const double* Q, Array2<double>& CARTXYZ, double* DIPV, int MODE);
+// Writes the orbital file FOR025: atoms, coordinates, orbital ranges, exponents, the M.O.
+// coefficients C (n, n) and eigenvalues E (n), under UHF also CB and EB; H, P and W are not read.
+void OUTMO(const double* C, const double* CB, int UHF, const double* H, int n, const double* P, const double* W,
+           const double* E, const double* EB);
+// Rewrites the geometry log geolog.dat with the current geometry; the arguments are not read.
+void GEOLOG(int cycle, double cycleTime, double timeLeft, double gnorm, double heat);
+// One line on the unit: the time t (seconds) in days, hours, minutes and seconds.
+void TIMOUT(int unit, double t);
 // ---- Fock matrix, density, energy (packed matrices of the orbitals; F, P, H raw, element 1 first)
 
 // Adds the two-centre Coulomb and exchange terms to F from the pair integral list: W for a
@@ -251,16 +269,24 @@ void DIAG(const double* F, double* C, int NOCCUP, const double* EIG, int MDIM, i
 // makes FILLMO positive; FILLMO > 0 finds the orbital again by overlap (FILLMO = its column) and,
 // when it is above NOCCUP, exchanges it with column NOCCUP. A value naming no orbital stops.
 void SWAP(double* C, int MDIM, int N, int NOCCUP, int& FILLMO);
-// Camp-King interpolation between the previous and the new occupied orbitals: N orbitals,
-// NOCCUP occupied, NVIRT virtual; MODE 1 start, 2 new orbitals, 3 an interpolated set under
-// test (C then holds it); E the energy, eV; F packed; five work arrays of N(N+1) reals.
-void INTERP(int N, int NOCCUP, int NVIRT, int& MODE, double E, const double* F, double* C, double* W1, double* W2,
-            double* W3, double* W4, double* W5);
+// The Camp-King converger for one spin set (C the eigenvectors CALPHA or CBETAV, leading
+// dimension N; NOCCUP + NVIRT = N): MODE 1 stores the current orbitals and Fock matrix and sets
+// MODE 2; MODE 2 (new orbitals from a solution) starts a search along the rotation from the
+// previous orbitals; MODE 3 (E evaluated for interpolated orbitals) continues it. On return MODE
+// is 3 when C holds interpolated orbitals to be tested, else 2 (C the accepted orbitals). E the
+// energy in eV; W1..W4 scratch of N(N+1) reals each; W5, the same array as W1, is not used.
+void INTERP(int N, int NOCCUP, int NVIRT, int& MODE, double E, const double* F, double* C, double* W1,
+            double* W2, double* W3, double* W4, double* W5);
+// Inserts entry SPLINW.SNPT into the table (ascending X) and sets SPLINW.SXMIN, SEMIN, SDEMIN to
+// the lowest point of the piecewise cubic through the tabulated energies and slopes.
+void SPLINE();
+// Orthonormalise the N columns (length N, leading dimension NDIM) of U in place, SCHMIT from
+// the first column on, SCHMIB from the last back; a dependent or zero column is replaced by the
+// next unused unit vector.
+void SCHMIT(double* U, int N, int NDIM);
+void SCHMIB(double* U, int N, int NDIM);
 // C.I. correction to the SCF energy, eV, from the eigenvalues and eigenvectors.
 double MECI(const double* EIGS, double* C);
-// The results report of the last evaluated geometry (TSTART the job's start CPU time, HFORM
-// the heat of formation).
-void WRITMO(double TSTART, double HFORM);
 
 // ---- The SCF cycle
 
