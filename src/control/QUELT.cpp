@@ -119,9 +119,7 @@ void runJob() {
   // The report route. The termination code is the one this job's driver left: a job that ran
   // out of time (-1) gets no results report, but POLAR and ESP still run.
   OPTCTL.PASSFLG = 1;
-  if (ITCOUNT.TERMCODE >= 0) {
-    // HOOK(WRITMO): the results report, WRITMO(OPTCTL.TSTART, HFORM).
-  }
+  if (ITCOUNT.TERMCODE >= 0) WRITMO(OPTCTL.TSTART, HFORM);
   if (hasKey(KEYLINE, "POLAR")) {
     // HOOK(POLAR): polarisabilities.
   }

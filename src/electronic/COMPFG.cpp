@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "control/control.h"
+#include "derivatives/derivatives.h"
 #include "electronic/electronic.h"
 #include "shared/format.h"
 #include "shared/sizes.h"
@@ -77,8 +78,7 @@ void COMPFG(const double* X, bool integrals, double& heat, bool fullSCF, double*
     if (job.times) TIMER("BEFORE ITER");
     // The perturbation flag is always true here: only a job's very first Fock matrix is
     // perturbed, and the SCF cycle decides when that is.
-    // HOOK(ITER): if (integrals) ITER(HCOREM, TWOEL, TWOEL, TWOEL2, ELENRG.EELEC, fullSCF, true);
-    (void)fullSCF;
+    if (integrals) ITER(HCOREM, TWOEL, TWOEL, TWOEL2, ELENRG.EELEC, fullSCF, true);
     if (job.times) TIMER("AFTER ITER");
   } else {
     ELENRG.EELEC = 0.0;
@@ -98,8 +98,7 @@ void COMPFG(const double* X, bool integrals, double& heat, bool fullSCF, double*
 
   if (wantGradient) {
     if (job.times) TIMER("BEFORE DERIV");
-    // HOOK(DERIV): DERIV(GEOARR.GEO, GRAD) fills the gradient of the heat, the amide term
-    // included. Until the gradient driver is in, GRAD is left as the caller gave it.
+    DERIV(GEOARR.GEO, GRAD);  // the amide term included
     if (job.times) TIMER("AFTER DERIV");
   }
 
@@ -137,7 +136,7 @@ void setUpJob(const double* X, bool integrals) {
   job.analyt = hasKey(KEYLINE, "ANALYT");
   // The Gaussian expansions are built only when this first call computes integrals.
   if (integrals && job.analyt) {
-    // HOOK(SETUPG): SETUPG() builds the six-Gaussian expansions of the element types.
+    SETUPG();  // the six-Gaussian expansions of the element types just built
   }
 
   const double angular = hasKey(KEYLINE, " XYZ") ? 1.0 : kDegreesPerRadian;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "electronic/electronic.h"
+#include "control/control.h"
 #include "shared/storage.h"
 #include "shared/format.h"
 #include "shared/text.h"
@@ -96,6 +97,7 @@ void HCORE(const Array2<double>& COORD, Array1<double>& H, Array1<double>& W, Ar
   }
   if (!debug) return;
   WRITEF(6, "(//10X,'ONE-ELECTRON MATRIX FROM HCORE')");
+  VECPRT(H, mol.NORBTOT);
   const int n = std::min(kr - 1, 400);
   auto print = [&](const Array1<double>& v) {
     FItems items;

@@ -24,9 +24,9 @@ namespace {
 // Steps whose routines are not part of the program yet. Until each is, its branch stays out:
 // the SCF then diagonalises exactly where it would interpolate (same converged result), and
 // refuses the cases that cannot be computed without the missing step.
-constexpr bool kHaveOrbitalInterpolation = false;   // INTERP (Camp-King)
+constexpr bool kHaveOrbitalInterpolation = true;    // INTERP (Camp-King)
 constexpr bool kHaveConfigurationInteraction = false;  // MECI
-constexpr bool kHaveResultsReport = false;          // WRITMO
+constexpr bool kHaveResultsReport = true;           // WRITMO
 
 constexpr double kEvToKcal = 23.061;
 constexpr double kShiftEnergy = 5.76525;       // 23.061 / 4

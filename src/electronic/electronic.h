@@ -64,6 +64,9 @@ void BFN(double x, double B[13]);
 double ellipsoidalOverlap(int nA, int nB, int la, int lb, int m, double zetaA, double zetaB, double R,
                           const double* A, const double* B);
 
+// Six-Gaussian expansions of the s and p functions of the job's element types into GAUSSX (the
+// unit-exponent tables into GAUSSTB); stops when an element type has none.
+void SETUPG();
 // Gaussian (STO-6G) overlaps of two atoms' s and p functions in the molecular axes (from GAUSSX);
 // R is overwritten with R^2 in bohr^2.
 void GOVER(int elemA, int elemB, const double xyzA[3], const double xyzB[3], double& R, Block9& DI);
@@ -197,6 +200,24 @@ void SCOPY(int N, const double* X, int incx, double* Y, int incy);
 // Y = a X + Y on strided vectors.
 void SAXPY(int N, double a, const double* X, int incx, double* Y, int incy);
 
+// ---- Results report, dipole, orbital file, geometry log, elapsed time
+
+// The results report of the last evaluated geometry on the listing, the summary to the archive
+// and the log, the density file under DENOUT and the analyses the keywords ask for; TSTART is
+// the CPU time at the start of the job or path point, HFORM the heat of formation (kcal/mol).
+void WRITMO(double& TSTART, double& HFORM);
+// Dipole moment (debye) from the net charges Q (NATREAL) and the packed total density P: point
+// charges plus s-p hybridisation; CARTXYZ (3, NATREAL) angstrom, moved to the centre of mass for
+// an ion; DIPV (3) receives the vector under FORCE or IRC; MODE 1 prints the table.
+double DIPOLE(const double* P, const double* Q, Array2<double>& CARTXYZ, double* DIPV, int MODE);
+// Writes the orbital file FOR025: atoms, coordinates, orbital ranges, exponents, the M.O.
+// coefficients C (n, n) and eigenvalues E (n), under UHF also CB and EB; H, P and W are not read.
+void OUTMO(const double* C, const double* CB, int UHF, const double* H, int n, const double* P, const double* W,
+           const double* E, const double* EB);
+// Rewrites the geometry log geolog.dat with the current geometry; the arguments are not read.
+void GEOLOG(int cycle, double cycleTime, double timeLeft, double gnorm, double heat);
+// One line on the unit: the time t (seconds) in days, hours, minutes and seconds.
+void TIMOUT(int unit, double t);
 // ---- Fock matrix, density, energy (packed matrices of the orbitals; F, P, H raw, element 1 first)
 
 // Adds the two-centre Coulomb and exchange terms to F from the pair integral list: W for a
@@ -266,9 +287,6 @@ void SCHMIT(double* U, int N, int NDIM);
 void SCHMIB(double* U, int N, int NDIM);
 // C.I. correction to the SCF energy, eV, from the eigenvalues and eigenvectors.
 double MECI(const double* EIGS, double* C);
-// The results report of the last evaluated geometry (TSTART the job's start CPU time, HFORM
-// the heat of formation).
-void WRITMO(double TSTART, double HFORM);
 
 // ---- The SCF cycle
 

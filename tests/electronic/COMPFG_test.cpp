@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "../control/scratch_folder.h"
+#include "control/control.h"
 #include "control/paramdata.h"
 #include "electronic/electronic.h"
 #include "shared/elements.h"
@@ -411,6 +412,87 @@ TEST(COMPFG, TheVariablesAndTheirSymmetryDependentsMoveTheGeometry) {
   EXPECT_DOUBLE_EQ(GEOARR.GEO(3, 2), z);
   EXPECT_DOUBLE_EQ(GEOARR.GEO(3, 3), z);
   EXPECT_NEAR(CORENRG.ECORE, mndoProtonPair(z) + mndoProtonPair(std::hypot(2.0, z)) + mndoProtonPair(2.0), 1e-5);
+}
+
+
+// ---- whole evaluations through the molecule set-up and the SCF
+
+// One atom of a Z-matrix: element, bond length (angstrom), angle and dihedral (degrees), and the
+// three reference atoms.
+struct ZAtom {
+  int code;
+  double r, a, d;
+  int na, nb, nc;
+};
+
+// A new job of the given keywords on the molecule: geometry, its defined coordinates as the
+// variables, the molecule set-up; returns the heat of the single point.
+double singlePoint(const std::string& keys, const std::vector<ZAtom>& atoms) {
+  const int previousJob = CALCNO;  // the storage set-up zeroes the job counter
+  initialiseStorage(kSize220);
+  loadInitialData();
+  CALCNO = previousJob + 1;
+  // H2 at 0.74 angstrom is closer than the set-up accepts without GEO-OK.
+  KEYLINE = padded(keys + " GEO-OK", 241);
+  auto& zm = ZMCONN;
+  zm.NATALL = static_cast<int>(atoms.size());
+  OPTVAR.NVAR = 0;
+  const double radian = 3.1415926536 / 180.0;
+  for (int i = 1; i <= zm.NATALL; ++i) {
+    const ZAtom& z = atoms[i - 1];
+    zm.ATLAB(i) = z.code;
+    zm.NA(i) = z.na, zm.NB(i) = z.nb, zm.NC(i) = z.nc;
+    const double v[3] = {z.r, z.a * radian, z.d * radian};
+    for (int m = 1; m <= 3 && m < i; ++m) {
+      GEOARR.GEO(m, i) = v[m - 1];
+      ++OPTVAR.NVAR;
+      OPTVAR.VARLOC(1, OPTVAR.NVAR) = i;
+      OPTVAR.VARLOC(2, OPTVAR.NVAR) = m;
+      OPTVAR.XPARAM(OPTVAR.NVAR) = v[m - 1];
+    }
+  }
+  MOLDAT(0);
+  OPTCTL.PASSFLG = 1;
+  ITCOUNT.TERMCODE = ITCOUNT.SCFSTAT = 1;
+  std::vector<double> grad(OPTVAR.NVAR + 1, 0.0);
+  double heat = 0.0;
+  COMPFG(OPTVAR.XPARAM.raw(), true, heat, true, grad.data(), false);
+  EXPECT_EQ(ITCOUNT.SCFSTAT, 1) << keys;
+  return heat;
+}
+
+TEST(COMPFG, HydrogenMoleculeMatchesItsClosedFormHeats) {
+  Listing listing;
+  struct Case {
+    const char* keys;
+    double heat;  // closed-shell two-electron SCF solved by hand, kcal/mol
+  };
+  const Case cases[] = {
+      {" 1SCF", 2.82814},
+      {" 1SCF AM1", -3.68646},
+      {" 1SCF PM3", -12.70923},
+      {" 1SCF MINDO", 0.15576},
+  };
+  for (const Case& c : cases)
+    EXPECT_NEAR(singlePoint(c.keys, {{1, 0, 0, 0, 0, 0, 0}, {1, 0.74, 0, 0, 1, 0, 0}}), c.heat, 5e-5) << c.keys;
+}
+
+TEST(COMPFG, UnrestrictedHydrogenAtomHasTheHeatOfTheAtom) {
+  Listing listing;
+  for (const char* keys : {" 1SCF UHF", " 1SCF UHF AM1", " 1SCF UHF PM3", " 1SCF UHF MINDO"})
+    EXPECT_NEAR(singlePoint(keys, {{1, 0, 0, 0, 0, 0, 0}}), 52.102, 1e-9) << keys;
+}
+
+TEST(COMPFG, WaterHeatsAgreeWithTheGaussianOverlapReferencesWithinTheOverlapDifference) {
+  Listing listing;
+  const std::vector<ZAtom> water = {{8, 0, 0, 0, 0, 0, 0}, {1, 0.9572, 0, 0, 1, 0, 0}, {1, 0.9572, 104.52, 0, 1, 2, 0}};
+  struct Case {
+    const char* keys;
+    double heat;  // kcal/mol, with six-Gaussian overlaps
+  };
+  const Case cases[] = {{" 1SCF", -60.62}, {" 1SCF AM1", -59.19}, {" 1SCF PM3", -53.16}};
+  // Exact Slater overlaps move the heat by up to about 0.15 kcal/mol.
+  for (const Case& c : cases) EXPECT_NEAR(singlePoint(c.keys, water), c.heat, 0.16) << c.keys;
 }
 
 }  // namespace

@@ -100,9 +100,50 @@ std::string mutate(std::mt19937& g, std::string s) {
   return s;
 }
 
+// Geometry jobs: keywords that steer the job reader, then atom lines of every notation the
+// readers know (internal, Cartesian, Gaussian-style with named values), with flags, reference
+// atoms and labels drawn wide of the sensible, then symmetry, path-point or velocity lines.
+const std::string kGeometryKeys[] = {
+    " 0SCF", " XYZ", " AIGIN", " AIGOUT", " OLDGEO", " ECHO", " SYM", " STEP=0.1", " POINT=5", " POINTS",
+    " STEP1", " FORCE", " NOXYZ", " NOLOG", " VELO", " DRC", " NLLSQ", " SIGMA", " STEP=-1", " POINT=300",
+};
+const std::string kSymbols[] = {"C", "H", "O", "N", "XX", "X", "Tv", "TV", "Cb", "+", "--", "Cl35", "C13", "Q",
+                                "0", "99", "107", "-3", "108", "h", "c(ring)"};
+const std::string kNumbers[] = {"0", "0.0", "1", "-1", "2", "1.09", "1.4", "104.5", "109.5", "180", "360", "-120",
+                                "1E5", "-0.0", "1E-20", "R1", "A1", "-D1", "T", "3", "5", "250"};
+
+std::string pick(std::mt19937& g, const std::string* list, std::size_t n) { return list[g() % n]; }
+
+std::string atomLine(std::mt19937& g) {
+  std::string line = " " + pick(g, kSymbols, std::size(kSymbols));
+  for (int k = static_cast<int>(g() % 11); k > 0; --k) line += " " + pick(g, kNumbers, std::size(kNumbers));
+  return line;
+}
+
+std::string geometryJobs(std::mt19937& g) {
+  std::string text;
+  for (int job = 1 + static_cast<int>(g() % 3); job > 0; --job) {
+    std::string keys;
+    for (int k = static_cast<int>(g() % 4); k > 0; --k) keys += pick(g, kGeometryKeys, std::size(kGeometryKeys));
+    text += (keys.empty() ? " 0SCF" : keys) + "\n TITLE\n COMMENT\n";
+    const int atoms = static_cast<int>(g() % 14);
+    for (int a = 0; a < atoms; ++a) text += atomLine(g) + "\n";
+    if (g() % 4 == 0) text += "\n R1 1.0\n A1 100\n D1 120\n";  // named values
+    text += "\n";
+    for (int k = static_cast<int>(g() % 3); k > 0; --k) {  // symmetry, path or velocity lines
+      for (int n = static_cast<int>(g() % 6); n > 0; --n) text += " " + pick(g, kNumbers, std::size(kNumbers));
+      text += "\n";
+    }
+    if (g() % 2 == 0) text += "\n";
+  }
+  return text;
+}
+
 Files makeCase(std::mt19937& g, const std::vector<std::string>& seeds) {
   Files f;
-  if (!seeds.empty() && g() % 3 != 0) f["FOR005"] = mutate(g, seeds[g() % seeds.size()]);
+  const unsigned kind = g() % 4;
+  if (kind == 0) f["FOR005"] = g() % 2 == 0 ? geometryJobs(g) : mutate(g, geometryJobs(g));
+  else if (!seeds.empty() && kind != 1) f["FOR005"] = mutate(g, seeds[g() % seeds.size()]);
   else f["FOR005"] = randomText(g, 20);
   if (g() % 2 == 0) f["SETUP"] = randomText(g, 3);
   if (g() % 4 == 0) f["SIDE"] = randomText(g, 3);

@@ -1,0 +1,150 @@
+// Whole single-point evaluations (MNDO, closed shell) of straight-chain alkanes CnH2n+2 of about
+// 20, 90 and 300 atoms: each timed evaluation is a new job, so the SCF starts from the diagonal
+// guess every time, as a 1SCF job does. Besides the time per evaluation it reports the SCF
+// iterations per evaluation, the time per iteration, and the time of one full diagonalisation of
+// the converged Fock matrix, so the cost of an iteration can be read in diagonalisations.
+// The storage is sized for the 320-atom set, which the largest molecule needs.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "control/control.h"
+#include "electronic/electronic.h"
+#include "shared/sizes.h"
+#include "shared/storage.h"
+#include "shared/text.h"
+#include "shared/units.h"
+
+namespace {
+
+using namespace quelt;
+
+const char* const kListing = "quelt_compfg_bench.FOR006";
+
+struct Point {
+  double x, y, z;
+};
+
+// A planar zig-zag carbon chain (C-C 1.54 angstrom, tetrahedral angles) with C-H 1.09 angstrom.
+std::vector<std::pair<int, Point>> alkane(int carbons) {
+  const double tet = std::acos(-1.0 / 3.0);
+  const double cc = 1.54, ch = 1.09;
+  const double dx = cc * std::sin(tet / 2.0), dy = cc * std::cos(tet / 2.0);
+  // the chain, with one virtual carbon beyond each end to place the terminal hydrogens
+  std::vector<Point> c;
+  for (int i = -1; i <= carbons; ++i) c.push_back({i * dx, (i % 2 == 0) ? 0.0 : dy, 0.0});
+  std::vector<std::pair<int, Point>> atoms;
+  for (int i = 1; i <= carbons; ++i) atoms.push_back({6, c[i]});
+  const double half = tet / 2.0;
+  for (int i = 1; i <= carbons; ++i) {
+    const Point& p = c[i];
+    // away from both neighbours, in the chain plane
+    double bx = 2 * p.x - c[i - 1].x - c[i + 1].x, by = 2 * p.y - c[i - 1].y - c[i + 1].y;
+    const double bl = std::hypot(bx, by);
+    bx /= bl, by /= bl;
+    for (int s : {-1, 1})
+      atoms.push_back({1, {p.x + ch * std::cos(half) * bx, p.y + ch * std::cos(half) * by, s * ch * std::sin(half)}});
+    // a terminal carbon takes a third hydrogen towards its virtual neighbour
+    for (int end : {0, carbons + 1}) {
+      if (std::abs(end - i) != 1) continue;
+      const Point& v = c[end];
+      const double ux = v.x - p.x, uy = v.y - p.y, ul = std::hypot(ux, uy);
+      atoms.push_back({1, {p.x + ch * ux / ul, p.y + ch * uy / ul, 0.0}});
+    }
+  }
+  return atoms;
+}
+
+// Puts the molecule into the geometry areas as a Cartesian job and sets it up for MNDO.
+void setUpJob(int carbons) {
+  static bool ready = false;
+  if (!ready) {
+    initialiseStorage(kSize320);
+    loadInitialData();
+    std::remove(kListing);
+    OPEN(6, kListing);
+    ready = true;
+  }
+  ++CALCNO;
+  KEYLINE = padded(" 1SCF ITER", 241);
+  const auto atoms = alkane(carbons);
+  auto& zm = ZMCONN;
+  zm.NATALL = static_cast<int>(atoms.size());
+  OPTVAR.NVAR = 0;
+  for (int i = 1; i <= zm.NATALL; ++i) {
+    const auto& [code, p] = atoms[i - 1];
+    zm.ATLAB(i) = code;
+    zm.NA(i) = zm.NB(i) = zm.NC(i) = 0;
+    GEOARR.GEO(1, i) = p.x, GEOARR.GEO(2, i) = p.y, GEOARR.GEO(3, i) = p.z;
+  }
+  zm.NA(1) = 99;  // Cartesian
+  SYMDEP.NDEP = 0;
+  MOLDAT(0);
+}
+
+// Iteration counts the SCF cycle reported under the ITER keyword since the listing was opened.
+std::vector<int> iterationCounts() {
+  flushAllUnits();
+  std::ifstream in(kListing);
+  std::vector<int> counts;
+  const std::string key = " NO. OF ITERATIONS =";
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(key, 0) == 0) counts.push_back(std::stoi(line.substr(key.size())));
+  return counts;
+}
+
+void BM_COMPFG_1SCF(benchmark::State& state) {
+  const int carbons = static_cast<int>(state.range(0));
+  setUpJob(carbons);
+  const std::size_t before = iterationCounts().size();
+  double heat = 0.0, grad = 0.0;
+  long evaluations = 0;
+  for (auto _ : state) {
+    ++CALCNO;  // a new job: the SCF starts from the diagonal guess again
+    COMPFG(OPTVAR.XPARAM.raw(), true, heat, true, &grad, false);
+    benchmark::DoNotOptimize(heat);
+    ++evaluations;
+  }
+  const auto counts = iterationCounts();
+  long iterations = 0;
+  for (std::size_t k = before; k < counts.size(); ++k) iterations += counts[k];
+  if (counts.size() - before != static_cast<std::size_t>(evaluations) || ITCOUNT.SCFSTAT != 1) {
+    state.SkipWithError("the SCF did not report one converged cycle per evaluation");
+    return;
+  }
+  // An alkane's heat is negative and grows with the chain, about -5 kcal/mol per CH2 group.
+  if (!(heat < -2.0 * carbons && heat > -8.0 * carbons - 20.0)) {
+    state.SkipWithError("the heat of formation is out of the range of alkanes");
+    return;
+  }
+
+  // One full diagonalisation of the converged Fock matrix, all vectors, as the SCF does it.
+  const int n = MOLSPEC.NORBTOT;
+  const std::size_t linear = static_cast<std::size_t>(n) * (n + 1) / 2;
+  std::vector<double> f(linear), e(n), v(static_cast<std::size_t>(n) * n);
+  const int repeats = n > 400 ? 3 : 10;
+  const auto t0 = std::chrono::steady_clock::now();
+  for (int r = 0; r < repeats; ++r) {
+    std::copy(FOCKM.FALPHA.raw(), FOCKM.FALPHA.raw() + linear, f.begin());
+    HQRII(f.data(), n, n, e.data(), v.data());
+  }
+  const double diag = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / repeats;
+
+  state.counters["atoms"] = MOLSPEC.NATREAL;
+  state.counters["orbitals"] = n;
+  state.counters["heat_kcal"] = heat;
+  state.counters["iterations"] = static_cast<double>(iterations) / evaluations;
+  state.counters["s_per_iteration"] =
+      benchmark::Counter(static_cast<double>(iterations), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["s_per_diag"] = diag;
+}
+BENCHMARK(BM_COMPFG_1SCF)->Arg(6)->Arg(30)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,622 @@
+// WRITMO - the results report of the last evaluated geometry: the closing sentence of the
+// termination code, energies, ionisation potential, electron counts, the geometry and its
+// derivatives, eigenvalues, charges and dipole, the populations and the analyses the keywords
+// ask for; then the density file (DENOUT) and the summary, written to the archive and, unless
+// NOLOG, to the log. A failed SCF gets only the header, the failure lines and the geometry, and
+// ends the run.
+// Reads  KEYLINE, CALCNO, ITCOUNT, OPTVAR, GEOARR, ZMCONN, PATHCT, SYMDEP, SOLIDS, MOLSPEC,
+//        ELEMTAB, ISOMASS, GRADVEC, CORENRG, ELENRG, DENSMAT, FOCKM, HCOREM, EIGVEC, CIENER,
+//        DERIVX.CARTDER
+// Writes GRADVEC.GNORM, OPTVAR.XPARAM, EIGVEC (EALPHA, EBETAV out-of-range values), DENSMAT.PALPHA
+//        (restored after the spin analysis), MULLW, ITCOUNT (TERMCODE, SCFSTAT, NSCF),
+//        OPTCTL.PASSFLG, FOR010, FOR012 and the letters of its name, FOR011
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "control/control.h"
+#include "electronic/electronic.h"
+#include "shared/format.h"
+#include "shared/stop.h"
+#include "shared/storage.h"
+#include "shared/text.h"
+#include "shared/units.h"
+
+namespace quelt {
+namespace {
+
+// The program's version number, printed in the report's header and the summary.
+constexpr double kVersion = 6.03;
+constexpr double kDegreesPerRadian = 57.29577951;
+
+// Closing sentences by termination code 1..16.
+const char* const kClosing[] = {
+    "",
+    " 1SCF WAS SPECIFIED, SO BFGS WAS NOT USED",
+    " GRADIENTS WERE INITIALLY ACCEPTABLY SMALL",
+    " HERBERTS TEST WAS SATISFIED IN BFGS",
+    " THE LINE MINIMIZATION FAILED TWICE IN A ROW.   TAKE CARE!",
+    " BFGS FAILED DUE TO COUNTS EXCEEDED. TAKE CARE!",
+    " PETERS TEST WAS SATISFIED IN BFGS OPTIMIZATION",
+    " THIS MESSAGE SHOULD NEVER APPEAR, CONSULT A PROGRAMMER!!",
+    " GRADIENT TEST NOT PASSED, BUT FURTHER WORK NOT JUSTIFIED",
+    " A FAILURE HAS OCCURRED, TREAT RESULTS WITH CAUTION!!",
+    " GEOMETRY OPTIMIZED USING NLLSQ. GRADIENT NORM MINIMIZED",
+    " GEOMETRY OPTIMIZED USING POWSQ. GRADIENT NORM MINIMIZED",
+    " CYCLES EXCEEDED, GRADIENT NOT FULLY MINIMIZED IN NLLSQ",
+    " 1SCF RUN AFTER RESTART.  GEOMETRY MIGHT NOT BE OPTIMIZED",
+    " HEAT OF FORMATION MINIMIZED IN ONE LINE SEARCH",
+    " GEOMETRY OPTIMISED USING EIGENVECTOR FOLLOWING (EF).",
+    " EF-OPTIMIZED GEOMETRY.  NUMBER OF -VE ROOTS INCORRECT",
+};
+constexpr int kClosingRows = 16;
+
+const char* const kScfStatus[] = {"", " SCF FIELD WAS ACHIEVED", "  ++++----**** FAILED TO ACHIEVE SCF. ****----++++"};
+
+// A code without a sentence (a driver may leave -1) shows a blank line rather than a row that
+// does not exist.
+std::string closingSentence(int code) {
+  return padded(code >= 1 && code <= kClosingRows ? kClosing[code] : "", 58);
+}
+std::string statusText(int status) { return padded(status >= 1 && status <= 2 ? kScfStatus[status] : "", 58); }
+
+// The archive's name and the letters appended to it; they live for the whole run.
+struct Archive {
+  std::string name = padded("**NULL**", 80);
+  int lastJob = 0;      // job of the last opening, 0 before the first
+  char first = 'a';     // the letter that changes fastest, at column + 1
+  char second = 'a';    // the slower letter, at column
+  int column = 0;       // first blank of the plain name
+};
+Archive archive;
+
+// The reaction-path gradient; the gradient driver takes its value on entry as the previous
+// gradient, so it carries over from one path point to the next.
+double reactionGradient = 0.0;
+
+std::string dateText() {
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return formatText("(I2.2,'-',A3,'-',I2.2)", {local.tm_mday, kMonths[local.tm_mon], local.tm_year % 100}, 24);
+}
+
+// What the listing part works out and the summary prints again.
+struct Results {
+  std::string method;   // 7 columns
+  std::string date;     // 24 columns
+  std::string closing;  // 58 columns
+  std::string status;   // 58 columns
+  bool uhf = false;
+  bool grad = false;
+  bool ci = false;
+  bool path = false;
+  bool warning = false;      // the stationary-point warning was printed
+  double x = 0.0;            // reaction coordinate, angstrom or radians
+  bool degrees = false;      // the reaction coordinate is an angle
+  std::string unit;          // 14 columns, the reaction gradient's unit
+  double f = kDegreesPerRadian;
+  double ip = 0.0;
+  double weight = 0.0;
+  double mu = 0.0;
+  double sz = 0.0;
+  double s2 = 0.0;
+  int charge = 0;
+  FItems formula;
+};
+
+// The count field of an empirical-formula entry: blank for one atom. A count beyond two digits
+// fills the field with asterisks, as an overflowing number field does.
+std::string countText(int n) {
+  if (n == 1) return "  ";
+  if (n <= 9) return std::to_string(n) + " ";
+  if (n <= 99) return std::to_string(n);
+  return "**";
+}
+
+// Carbon first, then every other element code in increasing order; each entry is the symbol
+// and two characters of count.
+FItems empiricalFormula() {
+  const auto& mol = MOLSPEC;
+  int counts[kElements + 1] = {};
+  for (int i = 1; i <= mol.NATREAL; ++i) {
+    const int z = mol.ATNUM(i);
+    if (z >= 1 && z <= kElements) ++counts[z];
+  }
+  FItems items;
+  auto add = [&](int z) {
+    const std::string c = countText(counts[z]);
+    items.emplace_back(ELEMTAB.ELSYM(z));
+    items.emplace_back(c.substr(0, 1));
+    items.emplace_back(c.substr(1, 1));
+  };
+  if (counts[6] != 0) add(6);
+  for (int z = 1; z <= kElements; ++z)
+    if (z != 6 && counts[z] != 0) add(z);
+  return items;
+}
+
+// Net charge of the system: the core charges rounded to a whole number, less the electrons.
+// Rounding to nearest (halves away from zero) keeps a negative core-charge total, which point
+// charges of -1 and -2 can give, at its true value; truncating 0.5 plus the total would be one
+// short there.
+int systemCharge() {
+  const auto& mol = MOLSPEC;
+  double total = 0.0;
+  for (int i = 1; i <= mol.NATREAL; ++i) total += ELEMTAB.ELCORE(mol.ATNUM(i));
+  return static_cast<int>(std::lround(total)) - mol.NELTOT;
+}
+
+double ionisationPotential() {
+  const auto& mol = MOLSPEC;
+  const auto& e = EIGVEC;
+  double ip = 0.0;
+  if (mol.NELALF > 0) {
+    ip = mol.NELBET == 0 ? -e.EALPHA(mol.NELALF) : -std::max(e.EALPHA(mol.NELALF), e.EBETAV(mol.NELBET));
+  } else if (mol.NELTOT == 1) {
+    ip = -e.EALPHA(1);
+  } else if (mol.NELTOT > 1) {
+    ip = mol.NCLOSED == 0 ? -e.EALPHA(mol.NOPENHI) : -std::max(e.EALPHA(mol.NCLOSED), e.EALPHA(mol.NOPENHI));
+  }
+  // One open level: half the Coulomb integral of the first active orbital of the last C.I.
+  if (mol.NOPENHI - mol.NCLOSED == 1) ip += 0.5 * CIENER.XJ(1, 1);
+  return ip;
+}
+
+void writeDiagonal(const Array1<double>& p, int n) {
+  FItems v;
+  for (int i = 1; i <= n; ++i) v.emplace_back(p(packedIndex(i, i)));
+  WRITEF(6, "(8F10.5)", v);
+}
+
+void writeEigenvalues(const Array1<double>& e, int n) {
+  FItems v;
+  for (int i = 1; i <= n; ++i) v.emplace_back(e(i));
+  WRITEF(6, "(8F10.5)", v);
+}
+
+// The number of atoms in the unit cell for the band structure: the first number after the first
+// comma that follows " K=". It indexes the orbital ranges, so it must name a real atom.
+int cellAtomCount(int column) {
+  const int nat = MOLSPEC.NATREAL;
+  const std::string rest = KEYLINE.substr(static_cast<std::size_t>(column - 1));
+  const int comma = INDEX(rest, ",");
+  const double value = comma == 0 ? 0.0 : READA(KEYLINE, column + comma - 1);
+  if (comma == 0 || !(value >= 0.5 && value < nat + 0.5)) {
+    WRITEF(6, "(//,A,/,A,I5)", " K= MUST BE FOLLOWED BY A COMMA AND THE NUMBER OF ATOMS IN THE UNIT CELL,",
+           " A WHOLE NUMBER FROM 1 TO", nat);
+    STOP("band structure: no valid atom count of the unit cell after K=");
+  }
+  return static_cast<int>(std::lround(value));
+}
+
+// The spin densities, (SZ) and (S**2) of a UHF job; PALPHA holds the spin density while they are
+// printed and the alpha density again afterwards.
+void spinAnalysis(Results& r) {
+  const auto& mol = MOLSPEC;
+  auto& den = DENSMAT;
+  const int n = mol.NORBTOT;
+  const long l = static_cast<long>(n) * (n + 1) / 2;
+  r.sz = std::abs(mol.NELALF - mol.NELBET) / 2.0;
+  double offDiagonal = 0.0, diagonal = 0.0;
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= i; ++j) {
+      const int k = packedIndex(i, j);
+      const double d = den.PALPHA(k) - den.PBETA(k);
+      den.PALPHA(k) = d;
+      (j < i ? offDiagonal : diagonal) += d * d;
+    }
+  r.s2 = r.sz * r.sz + offDiagonal + 0.5 * diagonal;
+  WRITEF(6, "(//20X,'(SZ)    =',F10.6)", r.sz);
+  WRITEF(6, "(  20X,'(S**2)  =',F10.6)", r.s2);
+  if (hasKey(KEYLINE, " SPIN")) {
+    WRITEF(6, "(//10X,'SPIN DENSITY MATRIX')");
+    VECPRT(den.PALPHA, n);
+  } else {
+    WRITEF(6, "(//10X,'ATOMIC ORBITAL SPIN POPULATIONS',/)");
+    writeDiagonal(den.PALPHA, n);
+  }
+  if (hasKey(KEYLINE, " HYPERFINE")) {
+    WRITEF(6, "(//10X,'    HYPERFINE COUPLING COEFFICIENTS',/)");
+    FItems items;
+    for (int a = 1; a <= mol.NATREAL; ++a) {
+      double h = 0.0;
+      // An atom without orbitals (a point charge) has no s orbital and no coupling.
+      if (mol.ORBLST(a) >= mol.ORBFST(a)) {
+        const int s = mol.ORBFST(a);
+        const double c = mol.NELALF == 0 ? 0.0 : eigvec(EIGVEC.CALPHA, s, mol.NELALF);
+        h = c * c * 0.66666666 + den.PALPHA(packedIndex(s, s)) * 0.3333333;
+      }
+      items.emplace_back(ELEMTAB.ELSYM(mol.ATNUM(a)));
+      items.emplace_back(a);
+      items.emplace_back(h);
+    }
+    WRITEF(6, "(5(2X,A2,I2,F9.5,1X))", items);
+  }
+  for (long k = 1; k <= l; ++k) den.PALPHA(static_cast<int>(k)) = den.PTOT(static_cast<int>(k)) - den.PBETA(static_cast<int>(k));
+}
+
+// The first report of a job opens a new archive: the plain name if it is free, else the name
+// with the next free pair of letters, which carry on from job to job.
+void openArchive() {
+  auto& ar = archive;
+  if (ar.name == padded("**NULL**", 80)) {
+    ar.name = GETNAM("FOR012");
+    ar.first = 'a';
+    ar.second = 'a';
+    ar.column = INDEX(ar.name, " ");
+  }
+  for (;;) {
+    CLOSE(12);
+    const std::string file = trimRight(ar.name);
+    if (!std::filesystem::exists(file)) {
+      try {
+        OPEN(12, ar.name, FileStatus::New, FileForm::Formatted);
+        break;
+      } catch (const RuntimeError&) {
+        // a name that cannot be made is passed over like one that exists
+      }
+    }
+    // The search ends after the last pair of letters rather than running on for ever.
+    if (ar.second > 'z' || ar.column < 1 || ar.column + 1 > 80)
+      runtimeError("No archive file could be created: every name from " + trimRight(GETNAM("FOR012")) +
+                   " to its letters zz exists or cannot be made");
+    ar.name[static_cast<std::size_t>(ar.column - 1)] = ar.second;
+    ar.name[static_cast<std::size_t>(ar.column)] = ar.first;
+    if (ar.first == 'z') {
+      ar.first = 'a' - 1;
+      ++ar.second;
+    }
+    ++ar.first;
+  }
+  REWIND(12);
+  ar.lastJob = CALCNO;
+}
+
+void writeSummary(int u, const Results& r, double TSTART, double HFORM) {
+  const auto& mol = MOLSPEC;
+  WRITEF(u, "(//20X,' SUMMARY OF ',A7,                         ' CALCULATION',/)", r.method);
+  WRITEF(u, "(60X,'VERSION ',F5.2)", kVersion);
+  WRITEF(u, "(/,/,1X,17(A2,A1,A1))", r.formula);
+  WRITEF(u, "(55X,A24)", r.date);
+  WRTTXT(u);
+  WRITEF(u, "(//4X,A58)", r.closing);
+  WRITEF(u, "(4X,A58)", r.status);
+  WRITEF(u, "(//10X,'HEAT OF FORMATION       ='                ,F17.6,' KCAL')", HFORM);
+  WRITEF(u, "(  10X,'ELECTRONIC ENERGY       ='                ,F17.6,' EV')", ELENRG.EELEC);
+  WRITEF(u, "(  10X,'CORE-CORE REPULSION     ='                ,F17.6,' EV')", CORENRG.ECORE);
+  if (r.grad) WRITEF(u, "(  10X,'GRADIENT NORM           ='                ,F17.6)", GRADVEC.GNORM);
+  if (!r.path) {
+    if (r.warning) WRITEF(u, "(A)", " WARNING -- GEOMETRY IS NOT AT A STATIONARY POINT");
+  } else {
+    if (r.degrees)
+      WRITEF(u, "(    10X,'FOR REACTION COORDINATE =',F17.4          ,' DEGREES')", r.x * r.f);
+    else
+      WRITEF(u, "(    10X,'FOR REACTION COORDINATE =',F17.4          ,' ANGSTROMS')", r.x);
+    WRITEF(u, "(    10X,'REACTION GRADIENT       =',F17.6,A14     )", reactionGradient, r.unit);
+  }
+  WRITEF(u, "(  10X,'DIPOLE                  ='                ,F16.5, ' DEBYE')", r.mu);
+  if (r.uhf) {
+    WRITEF(u, "(  10X,'(SZ)                    =',F17.6)", r.sz);
+    WRITEF(u, "(  10X,'(S**2)                  =',F17.6)", r.s2);
+    WRITEF(u, "(  10X,'NO. OF ALPHA ELECTRONS  =',I10)", mol.NELALF);
+    WRITEF(u, "(  10X,'NO. OF BETA  ELECTRONS  =',I10)", mol.NELBET);
+  } else {
+    WRITEF(u, "(  10X,'NO. OF FILLED LEVELS    =',I10)", mol.NCLOSED);
+    if (mol.NOPENHI - mol.NCLOSED != 0) WRITEF(u, "(  10X,'AND NO. OF OPEN LEVELS  =',I10)", mol.NOPENHI - mol.NCLOSED);
+  }
+  if (r.ci) WRITEF(u, "(  10X,'CONFIGURATION INTERACTION WAS USED')");
+  if (r.charge != 0) WRITEF(u, "(  10X,'CHARGE ON SYSTEM        =',I10)", r.charge);
+  WRITEF(u, "(  10X,'IONIZATION POTENTIAL    ='                ,F17.6,' EV')", r.ip);
+  WRITEF(u, "(  10X,'MOLECULAR WEIGHT        =',F14.3)", r.weight);
+  WRITEF(u, "(  10X,'SCF CALCULATIONS        ='                ,I10)", ITCOUNT.NSCF);
+  // The summary's time keeps an operator-stop offset: it shows that the job was stopped.
+  TIMOUT(u, SECOND() - TSTART);
+  WRITEF(u, "(//10X,'FINAL GEOMETRY OBTAINED',36X,'CHARGE')");
+  GEOUT(u);
+  if (hasKey(KEYLINE, " AIGOUT")) {
+    WRITEF(u, "(//,A)", "  GEOMETRY IN GAUSSIAN Z-MATRIX STYLE");
+    WRTTXT(u);
+    GEOUTG(u);
+  }
+}
+
+}  // namespace
+
+void WRITMO(double& TSTART, double& HFORM) {
+  const auto& mol = MOLSPEC;
+  const std::string& keys = KEYLINE;
+  auto& it = ITCOUNT;
+  auto& opt = OPTVAR;
+  auto& geo = GEOARR.GEO;
+  auto& grad = GRADVEC;
+  auto& eig = EIGVEC;
+  auto& den = DENSMAT;
+  const int nat = mol.NATREAL;
+  const int norbs = mol.NORBTOT;
+  const long l = static_cast<long>(norbs) * (norbs + 1) / 2;
+
+  // Set-up.
+  if (archive.lastJob == 0) archive.name = padded("**NULL**", 80);
+  Results r;
+  r.date = dateText();
+  if (it.TERMCODE == 0) it.TERMCODE = 7;
+  r.uhf = hasKey(keys, " UHF");
+  r.grad = hasKey(keys, " GRAD") && opt.NVAR > 0;
+  r.ci = hasKey(keys, " C.I.");
+  r.path = PATHCT.PATHAT != 0;
+  r.method = hasKey(keys, " MINDO") ? "MINDO/3" : hasKey(keys, " AM1") ? "  AM1  " : hasKey(keys, " PM3") ? "  PM3  " : " MNDO  ";
+  const bool cartesian = ZMCONN.NA(1) == 99;
+  r.f = cartesian ? 1.0 : kDegreesPerRadian;
+  const char* const typeLabels[4] = {"", cartesian ? "CARTESIAN X" : "BOND       ",
+                                     cartesian ? "CARTESIAN Y" : "ANGLE      ",
+                                     cartesian ? "CARTESIAN Z" : "DIHEDRAL   "};
+
+  grad.GNORM = opt.NVAR > 0 ? std::sqrt(DOT(grad.GRAD.raw(), grad.GRAD.raw(), opt.NVAR)) : 0.0;
+
+  // Header.
+  WRITEF(6, "(/,' ----',15('-----'))");
+  WRTTXT(6);
+  r.closing = closingSentence(it.TERMCODE);
+  WRITEF(6, "(//4X,A58)", r.closing);
+  it.SCFSTAT = std::max(it.SCFSTAT, 1);
+  r.status = statusText(it.SCFSTAT);
+  WRITEF(6, "(4X,A58)", r.status);
+  WRITEF(6, "(//30X,A7,'  CALCULATION')", r.method);
+  WRITEF(6, "(55X,'VERSION ',F5.2)", kVersion);
+  WRITEF(6, "(55X,A24)", r.date);
+
+  if (it.SCFSTAT == 2) {
+    WRITEF(6,
+           "(//,' FOR SOME REASON THE SCF CALCULATION FAILED.',/,' THE RESULTS WOULD BE MEANINGLESS, SO WILL NOT "
+           "BE PRINTED.')");
+    WRITEF(6,
+           "(' TRY TO FIND THE REASON FOR THE FAILURE BY USING ','\"PL\".',/,                                   "
+           "                  ' CHECK YOUR GEOMETRY AND ALSO TRY USING SHIFT OR PULAY. ')");
+    GEOUT(1);
+    STOP("the SCF failed");
+  }
+
+  // Energies.
+  WRITEF(6, "(////10X,'FINAL HEAT OF FORMATION =',F17.5,' KCAL'   )", HFORM);
+  if (!r.path) WRITEF(6, "(/)");
+  WRITEF(6, "(    10X,'TOTAL ENERGY            =',F17.5,' EV'     )", CORENRG.ECORE + ELENRG.EELEC);
+  WRITEF(6, "(    10X,'ELECTRONIC ENERGY       =',F17.5,' EV'     )", ELENRG.EELEC);
+  WRITEF(6, "(    10X,'CORE-CORE REPULSION     =',F17.5,' EV'     )", CORENRG.ECORE);
+  if (!r.path) WRITEF(6, "(1X)");
+  r.grad = r.grad || grad.GNORM > 2.0;
+  if (r.grad) WRITEF(6, "(    10X,'GRADIENT NORM           =',F17.5)", grad.GNORM);
+
+  // A large Cartesian gradient with a small gradient in the variables means the variables do not
+  // reach every direction the energy changes in.
+  if (!r.path && !hasKey(keys, " AIDER") && !(hasKey(keys, "1SCF") && !hasKey(keys, "GRAD"))) {
+    const double c2 = DOT(DERIVX.CARTDER.raw(), DERIVX.CARTDER.raw(), 3 * nat);
+    if (c2 > std::max(16.0, 4.0 * grad.GNORM * grad.GNORM) && grad.GNORM < 2.0 && mol.NOPENHI == mol.NCLOSED &&
+        SOLIDS.NTVEC == 0) {
+      WRITEF(6, "(A)", " WARNING -- GEOMETRY IS NOT AT A STATIONARY POINT");
+      r.warning = true;
+    }
+  }
+
+  // The reaction coordinate of a path point and the gradient along it alone.
+  if (r.path) {
+    const int keepNvar = opt.NVAR;
+    const int keepAtom = opt.VARLOC(1, 1);
+    const int keepType = opt.VARLOC(2, 1);
+    opt.NVAR = 1;
+    opt.VARLOC(1, 1) = PATHCT.PATHAT;
+    opt.VARLOC(2, 1) = PATHCT.PATHTYP;
+    r.x = geo(PATHCT.PATHTYP, PATHCT.PATHAT);
+    // HOOK(DERIV): DERIV(GEOARR.GEO, reactionGradient), the derivative along the path coordinate.
+    opt.NVAR = keepNvar;
+    opt.VARLOC(1, 1) = keepAtom;
+    opt.VARLOC(2, 1) = keepType;
+    r.unit = " KCAL/ANGSTROM";
+    if (PATHCT.PATHTYP == 1 || cartesian) {
+      WRITEF(6, "(    10X,'FOR REACTION COORDINATE =',F17.5               ,' ANGSTROMS')", r.x);
+    } else {
+      r.degrees = true;
+      r.unit = " KCAL/RADIAN  ";
+      WRITEF(6, "(    10X,'FOR REACTION COORDINATE =',F17.5               ,' DEGREES')", r.x * r.f);
+    }
+    WRITEF(6, "(    10X,'REACTION GRADIENT       =',F17.5,A14          )", reactionGradient, r.unit);
+  }
+
+  r.ip = ionisationPotential();
+  if (std::abs(r.ip) > 1.0e-5) WRITEF(6, "(       10X,'IONIZATION POTENTIAL    =',F17.5)", r.ip);
+  if (r.uhf) {
+    WRITEF(6, "(      10X,'NO. OF ALPHA ELECTRONS  =',I11)", mol.NELALF);
+    WRITEF(6, "(      10X,'NO. OF BETA  ELECTRONS  =',I11)", mol.NELBET);
+  } else {
+    WRITEF(6, "(      10X,'NO. OF FILLED LEVELS    =',I11)", mol.NCLOSED);
+    if (mol.NOPENHI - mol.NCLOSED != 0)
+      WRITEF(6, "(   10X,'AND NO. OF OPEN LEVELS  =',I11)", mol.NOPENHI - mol.NCLOSED);
+  }
+  for (int i = 1; i <= nat; ++i) r.weight += ISOMASS(i);
+  if (r.weight > 0.1) WRITEF(6, "(    10X,'MOLECULAR WEIGHT        =',F11.3)", r.weight);
+  if (!r.path) WRITEF(6, "(/)");
+  WRITEF(6, "(10X,'SCF CALCULATIONS  =   ',I14 )", it.NSCF);
+  // The listing's time leaves out an operator stop's whole millions of seconds.
+  double t = SECOND() - TSTART;
+  t = t - 1.0e6 * std::trunc(t * 1.0e-6);
+  TIMOUT(6, t);
+
+  // The final geometry: symmetry applied, variables refreshed, Cartesian coordinates.
+  if (SYMDEP.NDEP != 0) SYMTRY();
+  for (int i = 1; i <= opt.NVAR; ++i) opt.XPARAM(i) = geo(opt.VARLOC(2, i), opt.VARLOC(1, i));
+  Array2<double> xyz("WRITMO.xyz", 3, SIZES.atoms);
+  GMETRY(geo, xyz);
+
+  if (r.grad) {
+    WRITEF(6, "(///7X,'FINAL  POINT  AND  DERIVATIVES',/)");
+    WRITEF(6, "('   PARAMETER     ATOM    TYPE  '                      ,'          VALUE       GRADIENT')");
+    for (int i = 1; i <= opt.NVAR; ++i) {
+      const int a = opt.VARLOC(1, i);
+      const int c = opt.VARLOC(2, i);
+      const double value = c == 1 ? opt.XPARAM(i) : opt.XPARAM(i) * r.f;
+      const char* const unit = c == 1 || cartesian ? "KCAL/ANGSTROM" : "KCAL/RADIAN  ";
+      WRITEF(6, "(I7,I11,1X,A2,4X,A11,F13.6,F13.6,2X,A13)", i, a, ELEMTAB.ELSYM(ZMCONN.ATLAB(a)), typeLabels[c],
+             value, grad.GRAD(i), unit);
+    }
+  }
+
+  r.charge = systemCharge();
+
+  WRITEF(6, "(///)");
+  GEOUT(1);
+  if (!hasKey(keys, " NOINTER")) {
+    std::vector<double> distances(static_cast<std::size_t>(nat) * static_cast<std::size_t>(nat + 1) / 2 + 1, 0.0);
+    for (int i = 1; i <= nat; ++i)
+      for (int j = 1; j <= i; ++j) {
+        double s = 0.0;
+        for (int m = 1; m <= 3; ++m) s += (xyz(m, i) - xyz(m, j)) * (xyz(m, i) - xyz(m, j));
+        distances[static_cast<std::size_t>(packedIndex(i, j) - 1)] = std::sqrt(s);
+      }
+    WRITEF(6, "(//10X,'  INTERATOMIC DISTANCES')");
+    VECPRT(distances.data(), nat);
+  }
+
+  // Eigenvalues out of any sensible range are shown, and passed on, as zero.
+  for (int i = 1; i <= norbs; ++i) {
+    if (eig.EALPHA(i) < -999.0 || eig.EALPHA(i) > 1000.0) eig.EALPHA(i) = 0.0;
+    if (eig.EBETAV(i) < -999.0 || eig.EBETAV(i) > 1000.0) eig.EBETAV(i) = 0.0;
+  }
+
+  const char* const alphaLabel = r.uhf ? "ALPHA" : "     ";
+  if (norbs > 0) {
+    if (hasKey(keys, " VECT")) {
+      WRITEF(6, "(//10X,A5,' EIGENVECTORS  ')", alphaLabel);
+      int rows = norbs;
+      MATOUT(eig.CALPHA.raw(), eig.EALPHA.raw(), norbs, rows, norbs);
+      if (r.uhf) {
+        WRITEF(6, "(//10X,' BETA EIGENVECTORS  ')");
+        rows = norbs;
+        MATOUT(eig.CBETAV.raw(), eig.EBETAV.raw(), norbs, rows, norbs);
+      }
+    } else {
+      WRITEF(6, "(//10X,A5,'   EIGENVALUES',/)", alphaLabel);
+      writeEigenvalues(eig.EALPHA, norbs);
+      if (r.uhf) {
+        WRITEF(6, "(//10X,' BETA EIGENVALUES ')");
+        writeEigenvalues(eig.EBETAV, norbs);
+      }
+    }
+  }
+
+  // Net atomic charges; the archive's geometry lines and the population analysis read them.
+  WRITEF(6, "(//13X,' NET ATOMIC CHARGES AND DIPOLE ',              'CONTRIBUTIONS',/)");
+  WRITEF(6, "(8X,' ATOM NO.   TYPE          CHARGE        ATOM'     ,'  ELECTRON DENSITY')");
+  std::vector<double> populations(static_cast<std::size_t>(std::max(nat, 1)), 0.0);
+  CHRGE(den.PTOT.raw(), populations.data());
+  for (int i = 1; i <= nat; ++i) {
+    const double q = populations[static_cast<std::size_t>(i - 1)];
+    MULLW(i) = ELEMTAB.ELCORE(mol.ATNUM(i)) - q;
+    WRITEF(6, "(I12,9X,A2,4X,F13.4,F16.4)", i, ELEMTAB.ELSYM(mol.ATNUM(i)), MULLW(i), q);
+  }
+  double dipv[3] = {0.0, 0.0, 0.0};
+  r.mu = DIPOLE(den.PTOT.raw(), MULLW.raw(), xyz, dipv, 1);
+
+  if (!hasKey(keys, " NOXYZ")) {
+    WRITEF(6, "(//10X,'CARTESIAN COORDINATES ',/)");
+    WRITEF(6, "(4X,'NO.',7X,'ATOM',15X,'X',                      9X,'Y',9X,'Z',/)");
+    for (int i = 1; i <= nat; ++i)
+      WRITEF(6, "(I6,8X,A2,14X,3F10.4)", i, ELEMTAB.ELSYM(mol.ATNUM(i)), xyz(1, i), xyz(2, i), xyz(3, i));
+  }
+
+  if (norbs > 0) {
+    const int k = INDEX(keys, " K=");
+    if (k != 0) {
+      [[maybe_unused]] const double step = READA(keys, k);
+      [[maybe_unused]] const int cellOrbitals = mol.ORBLST(cellAtomCount(k));
+      if (r.uhf) WRITEF(6, "(A)", "  ALPHA BANDS");
+      // HOOK(BRLZON): BRLZON(FOCKM.FALPHA, work, NORBTOT, three SCFSCR arrays, cellOrbitals, step, 2).
+      if (r.uhf) {
+        WRITEF(6, "(A)", "  BETA BANDS");
+        // HOOK(BRLZON): the same call with FOCKM.FBETA.
+      }
+    }
+    if (hasKey(keys, " FOCK")) {
+      WRITEF(6, "(' FOCK MATRIX IS ')");
+      VECPRT(FOCKM.FALPHA, norbs);
+    }
+    if (hasKey(keys, " DENS")) {
+      WRITEF(6, "(//,20X,' DENSITY MATRIX IS ')");
+      VECPRT(den.PTOT, norbs);
+    } else {
+      WRITEF(6, "(//10X,'ATOMIC ORBITAL ELECTRON POPULATIONS',/)");
+      writeDiagonal(den.PTOT, norbs);
+    }
+    if (hasKey(keys, " PI")) {
+      WRITEF(6, "(//10X,'SIGMA-PI BOND-ORDER MATRIX')");
+      // HOOK(DENROT): the density in the bond frame, DENROT.
+    }
+    if (r.uhf) spinAnalysis(r);
+    if (hasKey(keys, " BONDS")) {
+      if (mol.NELBET == 0) {
+        WRITEF(6, "(/10X,'BONDING CONTRIBUTION OF EACH M.O.',/)");
+        // HOOK(MOLVAL): MOLVAL(EIGVEC.CALPHA, DENSMAT.PTOT, NORBTOT, 2.0).
+      } else {
+        WRITEF(6, "(/10X,'BONDING CONTRIBUTION OF EACH ALPHA M.O.',/)");
+        // HOOK(MOLVAL): MOLVAL(EIGVEC.CALPHA, DENSMAT.PTOT, NORBTOT, 1.0).
+        WRITEF(6, "(/10X,'BONDING CONTRIBUTION OF EACH BETA  M.O.',/)");
+        // HOOK(MOLVAL): MOLVAL(EIGVEC.CBETAV, DENSMAT.PTOT, NORBTOT, 1.0).
+      }
+      // HOOK(BONDS): BONDS(DENSMAT.PTOT).
+    }
+    if (hasKey(keys, " LOCAL")) {
+      // HOOK(LOCAL): LOCAL(EIGVEC.CALPHA, NORBTOT, NELALF + NCLOSED, EIGVEC.EALPHA).
+      if (mol.NELBET != 0) {
+        WRITEF(6, "(//10X,' LOCALIZED BETA MOLECULAR ORBITALS')");
+        // HOOK(LOCAL): LOCAL(EIGVEC.CBETAV, NORBTOT, NELBET, EIGVEC.EBETAV).
+      }
+    }
+    if (hasKey(keys, " 1ELE")) {
+      WRITEF(6, "(' FINAL ONE-ELECTRON MATRIX ')");
+      VECPRT(HCOREM, norbs);
+    }
+    // HOOK(ENPART): " ENPART", "ENPARP", "ENPARM" in this order, each the routine of its name with
+    // (UHF flag, HCOREM, PALPHA, PBETA, PTOT, the populations above, the coordinates xyz).
+  }
+
+  r.formula = empiricalFormula();
+
+  // The density file: the alpha density (half the total under RHF), and the beta one under UHF.
+  if (hasKey(keys, " DENOUT")) {
+    OPEN(10, GETNAM("FOR010"), FileStatus::Unknown, FileForm::Unformatted);
+    REWIND(10);
+    RecordWriter().put(den.PALPHA.raw(), l).writeTo(10);
+    if (r.uhf) RecordWriter().put(den.PBETA.raw(), l).writeTo(10);
+    CLOSE(10);
+  }
+
+  const bool openShells = mol.NOPENHI != mol.NCLOSED && mol.OCCOPEN != 2.0 && mol.OCCOPEN != 0.0;
+  if ((r.ci || openShells || hasKey(keys, " SIZE")) && (hasKey(keys, " MECI") || hasKey(keys, " ESR"))) {
+    WRITEF(6, "(//10X,                                               'MULTI-ELECTRON CONFIGURATION INTERACTION "
+              "CALCULATION',//)");
+    OPTCTL.PASSFLG = 3;  // turns on the C.I. printout
+    // HOOK(MECI): MECI(EIGVEC.EALPHA, EIGVEC.CALPHA), its result not used.
+  }
+
+  // The orbital file comes before the population analysis, which overwrites the vectors.
+  if (hasKey(keys, "OUTMO"))
+    OUTMO(eig.CALPHA.raw(), eig.CBETAV.raw(), r.uhf ? 1 : 0, HCOREM.raw(), norbs, den.PTOT.raw(), SCRAREA.RAW.raw(),
+          eig.EALPHA.raw(), eig.EBETAV.raw());
+  if (hasKey(keys, " MULLIK") || hasKey(keys, " GRAPH")) {
+    if (hasKey(keys, " MULLIK")) WRITEF(6, "(/10X,' MULLIKEN POPULATION ANALYSIS')");
+    // HOOK(MULLIK): MULLIK(CALPHA, CBETAV, UHF flag, HCOREM, FALPHA, NORBTOT, PTOT, SCRAREA,
+    // EALPHA, EBETAV).
+    if (hasKey(keys, " GRAPH")) WRITEF(6, "(/10X,' DATA FOR GRAPH WRITTEN TO DISK')");
+  }
+
+  if (CALCNO != archive.lastJob) openArchive();
+  writeSummary(12, r, TSTART, HFORM);
+  if (!hasKey(keys, " NOLOG")) writeSummary(11, r, TSTART, HFORM);
+  it.NSCF = 0;
+}
+
+}  // namespace quelt
