@@ -14,6 +14,35 @@
 #include "shared/storage.h"
 
 namespace quelt {
+namespace {
+
+// One 2 x 2 rotation of columns i (occupied) and j (virtual).
+struct Rotation {
+  int i, j;
+  double alpha, beta;
+};
+
+constexpr int kRows = 64;  // rows per block: a few hundred kilobytes of C at the largest orders
+
+// C(:, i) <- alpha C(:, i) + beta C(:, j), C(:, j) <- alpha C(:, j) - beta C(:, i) on `rows` rows;
+// the two columns never overlap. A fixed count lets the compiler use whole vector registers.
+template <int Rows>
+void rotateRows(double* __restrict ci, double* __restrict cj, double alpha, double beta) {
+  for (int k = 0; k < Rows; ++k) {
+    const double oi = ci[k], oj = cj[k];
+    ci[k] = alpha * oi + beta * oj;
+    cj[k] = alpha * oj - beta * oi;
+  }
+}
+void rotateRows(double* __restrict ci, double* __restrict cj, double alpha, double beta, int rows) {
+  for (int k = 0; k < rows; ++k) {
+    const double oi = ci[k], oj = cj[k];
+    ci[k] = alpha * oi + beta * oj;
+    cj[k] = alpha * oj - beta * oi;
+  }
+}
+
+}  // namespace
 
 void DIAG(const double* F, double* C, int NOCCUP, const double* EIG, int MDIM, int N) {
   // 10 sqrt(EPS): a rotation smaller than this cannot change a coefficient that matters.
@@ -63,9 +92,14 @@ void DIAG(const double* F, double* C, int NOCCUP, const double* EIG, int MDIM, i
 
   // Each rotation uses the coupling computed above, not one updated by the rotations before it:
   // the pairs are treated as independent, which is what makes this a cheap first-order step.
+  // The rotations are listed first, in their order (virtual j increasing, inside it occupied i
+  // increasing), and then applied to one block of rows at a time: a rotation acts on every row
+  // alike, so each coefficient goes through exactly the same operations in the same order as when
+  // the rotations sweep whole columns, while the block stays in cache across all of them.
+  static std::vector<Rotation> rotations;
+  rotations.clear();
   for (int j = NOCCUP + 1; j <= N; ++j) {
     const double* fj = fmo + static_cast<std::size_t>(j - NOCCUP - 1) * NOCCUP;
-    double* cj = column(j);
     for (int i = 1; i <= NOCCUP; ++i) {
       const double a = fj[i - 1];
       if (std::fabs(a) < tiny) continue;
@@ -77,12 +111,18 @@ void DIAG(const double* F, double* C, int NOCCUP, const double* EIG, int MDIM, i
       const double e = std::copysign(std::sqrt(4.0 * a * a + d * d), d);
       const double alpha = std::sqrt(0.5 * (1.0 + d / e));
       const double beta = -std::copysign(std::sqrt(std::max(0.0, 1.0 - alpha * alpha)), a);
-      double* ci = column(i);
-      for (int k = 0; k < N; ++k) {
-        const double oi = ci[k], oj = cj[k];
-        ci[k] = alpha * oi + beta * oj;
-        cj[k] = alpha * oj - beta * oi;
-      }
+      rotations.push_back({i, j, alpha, beta});
+    }
+  }
+  for (int r0 = 0; r0 < N; r0 += kRows) {
+    const int rows = std::min(kRows, N - r0);
+    for (const Rotation& rot : rotations) {
+      double* ci = column(rot.i) + r0;
+      double* cj = column(rot.j) + r0;
+      if (rows == kRows)
+        rotateRows<kRows>(ci, cj, rot.alpha, rot.beta);
+      else
+        rotateRows(ci, cj, rot.alpha, rot.beta, rows);
     }
   }
 }
