@@ -26,7 +26,7 @@ namespace {
 // refuses the cases that cannot be computed without the missing step.
 constexpr bool kHaveOrbitalInterpolation = true;    // INTERP (Camp-King)
 constexpr bool kHaveConfigurationInteraction = false;  // MECI
-constexpr bool kHaveResultsReport = false;          // WRITMO
+constexpr bool kHaveResultsReport = true;           // WRITMO
 
 constexpr double kEvToKcal = 23.061;
 constexpr double kShiftEnergy = 5.76525;       // 23.061 / 4
