@@ -30,8 +30,7 @@ double scfEnergy(Array2<double>& geo, Array2<double>& xyz) {
   HCORE(xyz, HCOREM, TWOEL, TWOEL, TWOEL2, CORENRG.ECORE);
   double eelec = 0.0;
   if (mol.NORBTOT * mol.NELTOT >= 1) {
-    // HOOK(ITER): ITER(HCOREM, TWOEL, TWOEL, TWOEL2, ELENRG.EELEC, true, false), a full SCF
-    // without a random start; until the SCF cycle is in, the electronic energy as it stands.
+    ITER(HCOREM, TWOEL, TWOEL, TWOEL2, ELENRG.EELEC, true, false);  // full SCF, no random start
     eelec = ELENRG.EELEC;
     const long n = packedIndex(mol.NORBTOT, mol.NORBTOT);
     for (int k = 1; k <= n; ++k) DENSMAT.PTOT(k) = 2.0 * DENSMAT.PALPHA(k);

@@ -136,7 +136,7 @@ void setUpJob(const double* X, bool integrals) {
   job.analyt = hasKey(KEYLINE, "ANALYT");
   // The Gaussian expansions are built only when this first call computes integrals.
   if (integrals && job.analyt) {
-    // HOOK(SETUPG): SETUPG() builds the six-Gaussian expansions of the element types.
+    SETUPG();  // the six-Gaussian expansions of the element types just built
   }
 
   const double angular = hasKey(KEYLINE, " XYZ") ? 1.0 : kDegreesPerRadian;

@@ -64,6 +64,9 @@ void BFN(double x, double B[13]);
 double ellipsoidalOverlap(int nA, int nB, int la, int lb, int m, double zetaA, double zetaB, double R,
                           const double* A, const double* B);
 
+// Six-Gaussian expansions of the s and p functions of the job's element types into GAUSSX (the
+// unit-exponent tables into GAUSSTB); stops when an element type has none.
+void SETUPG();
 // Gaussian (STO-6G) overlaps of two atoms' s and p functions in the molecular axes (from GAUSSX);
 // R is overwritten with R^2 in bohr^2.
 void GOVER(int elemA, int elemB, const double xyzA[3], const double xyzB[3], double& R, Block9& DI);

@@ -1,5 +1,6 @@
 // Work areas of the overlap routines: the closed-route auxiliary integrals with the ordered
-// exponents (OVINTS), and the six-Gaussian expansions of the molecule's element types (GAUSSX).
+// exponents (OVINTS), and the six-Gaussian expansions of the molecule's element types with the
+// overlap derivatives built from them (GAUSSX).
 #pragma once
 #include "shared/array.h"
 
@@ -19,6 +20,9 @@ struct GaussxArea {
   // functions) the contraction coefficients and the exponents scaled by zeta^2, per bohr^2
   Array2<double> COEF{"GAUSSX.COEF", 60, 6};
   Array2<double> EXPN{"GAUSSX.EXPN", 60, 6};
+  // (16) overlap derivatives of the pair in hand for the analytical pair derivatives, per
+  // angstrom: orbital a of the second atom outermost, orbital b of the first innermost
+  Array1<double> DS{"GAUSSX.DS", 16};
 };
 extern GaussxArea GAUSSX;
 

@@ -128,6 +128,86 @@ TEST(DERIV, EnergyEvaluatorGradientMatchesCentralDifferencesOfItsHeat) {
   EXPECT_GT(lines, 0);
 }
 
+// The whole calculation: at a converged SCF the frozen-density gradient is the gradient of the
+// heat, so it matches central differences of the energy evaluator's heat, each a full SCF.
+TEST(DERIV, ScfGradientMatchesCentralDifferencesOfTheEnergyEvaluatorsHeat) {
+  ScratchFolder folder;
+  OPEN(6, "FOR006");
+  struct ScfCase {
+    const char* keys;
+    bool uhf;
+    double tolerance;
+  };
+  // The default pair differences sit half a step (5e-5 angstrom) off the point, which over a
+  // bond's curvature and two atoms moved by one variable makes up to about 0.1.
+  const ScfCase cases[] = {{"SCFCRT=1.D-11", false, 0.1}, {"PREC SCFCRT=1.D-11", false, 5e-3},
+                           {"UHF SCFCRT=1.D-11", true, 0.1}};
+  for (const Molecule& m : molecules())
+    for (int method = 1; method <= 4; ++method)
+      for (const ScfCase& c : cases) {
+        setUpMolecule(m, method, c.keys);
+        testing::setElectrons(c.uhf);
+        const int nvar = OPTVAR.NVAR;
+        std::vector<double> x(OPTVAR.XPARAM.raw(), OPTVAR.XPARAM.raw() + nvar), grad(nvar, 0.0), dummy(nvar, 0.0);
+        double heat = 0.0;
+        COMPFG(x.data(), true, heat, true, grad.data(), true);
+        for (int k = 0; k < nvar; ++k) {
+          const double h = 1e-4;
+          std::vector<double> xp = x, xm = x;
+          xp[k] += h;
+          xm[k] -= h;
+          double hp = 0.0, hm = 0.0;
+          COMPFG(xp.data(), true, hp, true, dummy.data(), false);
+          COMPFG(xm.data(), true, hm, true, dummy.data(), false);
+          EXPECT_NEAR(grad[k], (hp - hm) / (2 * h), c.tolerance + 1e-4 * std::abs(grad[k]))
+              << m.name << ", method " << method << ", keys '" << c.keys << "', variable " << k + 1;
+        }
+      }
+}
+
+// A non-variational wavefunction on the full-SCF route: the error function is renewed when the
+// entering gradient is shorter than 0.01 (strictly) or under 1SCF, and then the gradient is
+// the full-SCF one (here, without electrons, backward differences of the core-core heat); once
+// renewed it keeps correcting later gradients.
+TEST(DERIV, FullScfErrorFunctionIsRenewedBelowTheThresholdOrUnderASinglePoint) {
+  ScratchFolder folder;
+  OPEN(6, "FOR006");
+  struct Renewal {
+    const char* keys;
+    double entering;  // length of the entering gradient, along variable 1
+    bool renewed;
+  };
+  const Renewal cases[] = {{"C.I. 1SCF", 5.0, true}, {"C.I.", 0.0, true}, {"C.I.", 0.0099999, true},
+                           {"C.I.", 0.01, false}, {"", 0.0, false}, {"PREC C.I.", 0.0001, false},
+                           {"PREC C.I.", 0.000099, true}};
+  for (const Renewal& r : cases) {
+    setUpMolecule(molecules()[0], 2, r.keys);
+    const double e0 = testing::frozenHeat(false);
+    std::vector<double> grad(OPTVAR.NVAR, 0.0);
+    grad[0] = r.entering;
+    DERIV(GEOARR.GEO, grad.data());
+    double err = 0.0;
+    for (int k = 1; k <= OPTVAR.NVAR; ++k) err += std::abs(DERIVW.SCFERR(k));
+    EXPECT_EQ(err > 0.0, r.renewed) << r.keys << " " << r.entering;
+    if (!r.renewed) continue;
+    for (int k = 1; k <= OPTVAR.NVAR; ++k) {
+      double& x = GEOARR.GEO(OPTVAR.VARLOC(2, k), OPTVAR.VARLOC(1, k));
+      const double x0 = x;
+      x = x0 - 0.001;
+      const double back = testing::frozenHeat(false);
+      x = x0;
+      EXPECT_NEAR(grad[k - 1], (e0 - back) / 0.001, 1e-6) << r.keys << " variable " << k;
+    }
+    testing::frozenHeat(false);
+    const std::vector<double> first = grad;
+    grad[0] = 100.0;  // a long entering gradient: no renewal, the last error function stays
+    DERIV(GEOARR.GEO, grad.data());
+    if (std::string(r.keys).find("1SCF") == std::string::npos) {
+      for (int k = 0; k < OPTVAR.NVAR; ++k) EXPECT_NEAR(grad[k], first[k], 1e-9) << r.keys;
+    }
+  }
+}
+
 TEST(DERIV, WithoutVariablesTheGradientIsLeftAlone) {
   ScratchFolder folder;
   OPEN(6, "FOR006");

@@ -138,6 +138,35 @@ inline void setJob(int method, const std::vector<GeoAtom>& atoms, bool cartesian
   DERIVS.AIDCOR.fill(0.0);
 }
 
+// The molecule's valence electrons, closed shells (or as many alpha as beta electrons when
+// `uhf`), with what the SCF cycle reads: one-centre integrals and a starting density.
+inline void setElectrons(bool uhf) {
+  auto& m = MOLSPEC;
+  for (const MethodSetRow& r : METHPEP.METHIDX == 2 ? am1SetRows() : METHPEP.METHIDX == 3 ? pm3SetRows() : mndoSetRows()) {
+    const int c = r.code;
+    CURTWO.GSS(c) = r(kGSS), CURTWO.GSP(c) = r(kGSP), CURTWO.GPP(c) = r(kGPP);
+    CURTWO.GP2(c) = r(kGP2), CURTWO.HSP(c) = r(kHSP);
+  }
+  int electrons = 0;
+  for (int a = 1; a <= m.NATREAL; ++a) {
+    const int e = m.ATNUM(a), n = m.ORBLST(a) - m.ORBFST(a) + 1;
+    electrons += static_cast<int>(ELEMTAB.ELCORE(e));
+    for (int o = m.ORBFST(a); o <= m.ORBLST(a); ++o) ORBDIAG.ORBP0(o) = ELEMTAB.ELCORE(e) / n;
+  }
+  m.NELTOT = electrons;
+  if (uhf) {
+    m.NELALF = m.NELBET = electrons / 2;
+    m.NCLOSED = m.NOPENHI = 0;
+    m.OCCOPEN = 1.0;
+  } else {
+    m.NELALF = m.NELBET = 0;
+    m.NCLOSED = m.NOPENHI = electrons / 2;
+    m.OCCOPEN = 2.0;
+  }
+  OPTCTL = OptctlArea{};
+  GRADVEC.GNORM = 0.0;
+}
+
 // Adds a symmetry relation: `function` of the reference atom sets a coordinate of `dependent`.
 inline void addSymmetry(int reference, int function, int dependent) {
   auto& s = SYMDEP;
