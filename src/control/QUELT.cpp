@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "control/control.h"
+#include "drivers/drivers.h"
 #include "electronic/electronic.h"
 #include "shared/format.h"
 #include "shared/stop.h"
@@ -88,7 +89,7 @@ bool runCalculation() {
       // HOOK(EF): EF(OPTVAR.XPARAM, OPTVAR.NVAR, HFORM).
       return true;
     case Route::Flepo:
-      // HOOK(FLEPO): the default optimiser, FLEPO(OPTVAR.XPARAM, OPTVAR.NVAR, HFORM).
+      FLEPO(OPTVAR.XPARAM.raw(), OPTVAR.NVAR, HFORM);
       return true;
   }
   return false;

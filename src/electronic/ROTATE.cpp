@@ -5,6 +5,7 @@
 // Reads METHPEP.METHIDX, ELEMTAB, MPOLPAR, CORECORE, MIN3SET, KEYLINE    Writes CORECORE (AM1
 // boron terms), ROTATW, the scratch records on unit 2 under ANALYT
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <initializer_list>
 
@@ -94,31 +95,67 @@ int molecularBlock(const double RI[22], bool manyA, bool manyB, const double X[3
     T[2 + m][4] = Z[m];
   }
   const int nA = manyA ? 10 : 1, nB = manyB ? 10 : 1;
-  // P(ij, ab) over packed pairs, molecular i >= j and local a >= b
-  double PA[10][10] = {}, PB[10][10] = {}, L[10][10];
-  int pi[10], pj[10];
-  for (int i = 1, n = 0; i <= 4; ++i)
-    for (int j = 1; j <= i; ++j, ++n) pi[n] = i, pj[n] = j;
-  for (int u = 0; u < 10; ++u)
+  // P(ij, ab) over packed pairs, molecular i >= j and local a >= b; the same matrix serves both
+  // atoms. Only the rows of the pairs an atom has are formed: an s-only atom has the (ss) row,
+  // which is (ss) in the local frame too, so it also needs only the (ss) row of L.
+  const int rowsP = std::max(nA, nB), rowsL = nA;
+  double P[10][10], L[10][10];
+  static const auto pairs = [] {
+    std::array<std::array<int, 10>, 2> t{};
+    for (int i = 1, n = 0; i <= 4; ++i)
+      for (int j = 1; j <= i; ++j, ++n) t[0][n] = i, t[1][n] = j;
+    return t;
+  }();
+  const auto& pi = pairs[0];
+  const auto& pj = pairs[1];
+  for (int u = 0; u < rowsP; ++u)
     for (int v = 0; v < 10; ++v) {
       const int i = pi[u], j = pj[u], a = pi[v], b = pj[v];
-      const double p = a == b ? T[i][a] * T[j][a] : T[i][a] * T[j][b] + T[i][b] * T[j][a];
-      PA[u][v] = PB[u][v] = p;
+      P[u][v] = a == b ? T[i][a] * T[j][a] : T[i][a] * T[j][b] + T[i][b] * T[j][a];
     }
-  for (int u = 0; u < 10; ++u)
-    for (int v = 0; v < 10; ++v) L[u][v] = localIntegral(RI, kindOf(pi[u], pj[u]), kindOf(pi[v], pj[v]));
-  // W1(ij, cd) = sum_ab PA(ij, ab) L(ab, cd), then the block = W1 PB^T
+  // Which of the 22 local integrals (1-based, 0 for none) each (ab|cd) is: fixed by the orbital
+  // kinds alone, so it is worked out once, by looking up the numbers 1..22 themselves.
+  static const auto which = [&] {
+    std::array<std::array<int, 10>, 10> t{};
+    double numbers[22];
+    for (int k = 0; k < 22; ++k) numbers[k] = k + 1;
+    for (int u = 0; u < 10; ++u)
+      for (int v = 0; v < 10; ++v)
+        t[u][v] = static_cast<int>(localIntegral(numbers, kindOf(pi[u], pj[u]), kindOf(pi[v], pj[v])));
+    return t;
+  }();
+  // For each (cd), the (ab) whose local integral can be non-zero, in increasing order; the
+  // others contribute exact zeros to W1, which leave every sum as it is.
+  struct Column {
+    int count = 0;
+    int ab[10];
+  };
+  static const auto nonZero = [&] {
+    std::array<Column, 10> c{};
+    for (int v = 0; v < 10; ++v)
+      for (int w = 0; w < 10; ++w)
+        if (which[w][v] > 0) c[v].ab[c[v].count++] = w;
+    return c;
+  }();
+  for (int w = 0; w < rowsL; ++w)
+    for (int v = 0; v < 10; ++v) L[w][v] = which[w][v] > 0 ? RI[which[w][v] - 1] : 0.0;
+  // W1(ij, cd) = sum_ab P(ij, ab) L(ab, cd), then the block = W1 P^T
   double W1[10][10];
   for (int u = 0; u < nA; ++u)
     for (int v = 0; v < 10; ++v) {
       double s = 0;
-      for (int w = 0; w < 10; ++w) s += PA[u][w] * L[w][v];
+      const Column& col = nonZero[v];
+      for (int k = 0; k < col.count; ++k) {
+        const int w = col.ab[k];
+        if (w >= rowsL) break;
+        s += P[u][w] * L[w][v];
+      }
       W1[u][v] = s;
     }
   for (int u = 0; u < nA; ++u)
     for (int k = 0; k < nB; ++k) {
       double s = 0;
-      for (int v = 0; v < 10; ++v) s += W1[u][v] * PB[k][v];
+      for (int v = 0; v < 10; ++v) s += W1[u][v] * P[k][v];
       W[u * nB + k] = s;
     }
   return nA * nB;
