@@ -505,9 +505,7 @@ void FLEPO(double* XPARAM, int NVAR, double& FUNCT) {
         WRITEF(11, fmt, items);
         for (const std::string& r : formatRecords(fmt, items)) toConsole(r);
       }
-      if (job.glog) {
-        // HOOK(GEOLOG): GEOLOG(cycle, cycleTime, tl.TLEFT, gnorm, FUNCT) rewrites the geometry log.
-      }
+      if (job.glog) GEOLOG(cycle, cycleTime, tl.TLEFT, gnorm, FUNCT);
     }
 
     if (tl.TLEFT <= kTimeOutFactor * longest) {
