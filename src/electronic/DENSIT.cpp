@@ -2,31 +2,57 @@
 // two electrons, NDOCC+1..NSOCC carry OCC each. When more than half of the orbitals are occupied
 // the complement over the empty orbitals is cheaper; both forms agree for orthonormal orbitals.
 // Reads  its arguments only    Writes  P, NSOCC (raised to NDOCC when smaller)
+#include <cstddef>
+#include <vector>
+
 #include "electronic/electronic.h"
+#include "electronic/fortran_linalg.h"
 
 namespace quelt {
 
 void DENSIT(const double* C, int MDIM, int NORBTOT, int NDOCC, int& NSOCC, double OCC, double* P, int MODE) {
   if (NSOCC < NDOCC) NSOCC = NDOCC;
-  const int half = NORBTOT / 2;
-  const long ld = MDIM;
-  auto c = [&](int i, int k) { return C[(k - 1) * ld + (i - 1)]; };
+  const int n = NORBTOT;
+  if (n <= 0) return;
+  const int half = n / 2;
+  const std::size_t ld = static_cast<std::size_t>(MDIM);
   const bool direct = NDOCC == 0 || NSOCC <= half || MODE == 2;
-  long ij = 0;
-  for (int i = 1; i <= NORBTOT; ++i)
-    for (int j = 1; j <= i; ++j, ++ij) {
-      double s2 = 0.0, so = 0.0;
-      if (direct) {
-        for (int k = 1; k <= NDOCC; ++k) s2 += c(i, k) * c(j, k);
-        for (int k = NDOCC + 1; k <= NSOCC; ++k) so += c(i, k) * c(j, k);
-        P[ij] = 2.0 * s2 + OCC * so;
-      } else {
-        for (int k = NSOCC + 1; k <= NORBTOT; ++k) s2 += c(i, k) * c(j, k);
-        for (int k = NDOCC + 1; k <= NSOCC; ++k) so += c(i, k) * c(j, k);
-        P[ij] = -(2.0 * s2 + (2.0 - OCC) * so);
-        if (i == j) P[ij] += 2.0;
-      }
-    }
+
+  // Each sum over orbitals is a symmetric rank-k product of a block of columns of C, which the
+  // BLAS does at level-3 speed; only the upper triangle of the square result is formed, and its
+  // column i (rows 1..i) is exactly packed row i of the lower triangle.
+  // Direct:        G = 2 C(:, 1..NDOCC) C(:, 1..NDOCC)^T + OCC C(:, open) C(:, open)^T
+  // Complementary: G = -(2 C(:, empty) C(:, empty)^T + (2 - OCC) C(:, open) C(:, open)^T)
+  const int nopen = NSOCC - NDOCC;
+  const int firstFull = direct ? 1 : NSOCC + 1;
+  const int nfull = direct ? NDOCC : n - NSOCC;
+  const double fullWeight = direct ? 2.0 : -2.0;
+  const double openWeight = direct ? OCC : -(2.0 - OCC);
+
+  static std::vector<double> square;
+  const std::size_t nn = static_cast<std::size_t>(n);
+  if (square.size() < nn * nn) square.resize(nn * nn);
+  double* g = square.data();
+  double beta = 0.0;
+  if (nfull > 0) {
+    dsyrk_("U", "N", &n, &nfull, &fullWeight, C + (firstFull - 1) * ld, &MDIM, &beta, g, &n, 1, 1);
+    beta = 1.0;
+  }
+  if (nopen > 0) {
+    dsyrk_("U", "N", &n, &nopen, &openWeight, C + static_cast<std::size_t>(NDOCC) * ld, &MDIM, &beta, g, &n, 1, 1);
+    beta = 1.0;
+  }
+  if (beta == 0.0)  // no orbital in either sum
+    for (std::size_t j = 0; j < nn; ++j)
+      for (std::size_t i = 0; i <= j; ++i) g[j * nn + i] = 0.0;
+
+  double* out = P;
+  for (std::size_t i = 0; i < nn; ++i) {
+    const double* col = g + i * nn;
+    for (std::size_t j = 0; j <= i; ++j) out[j] = col[j];
+    if (!direct) out[i] += 2.0;
+    out += i + 1;
+  }
 }
 
 }  // namespace quelt

@@ -2,8 +2,8 @@
 // lower triangle, for the SCF cycle, the C.I., the optimisers and the convergers: Householder
 // reduction to tridiagonal form, all N eigenvalues, the vectors of the M lowest only (the SCF
 // skips the virtual orbitals it does not need), then the back-transformation.
-// The packed lower triangle by rows is LAPACK's upper packed layout, so the reduction takes A as
-// it stands and leaves its reflections in it.
+// The packed lower triangle by rows is LAPACK's upper packed layout; the reduction works on it
+// unpacked to a square, where it runs blocked, and the reflections go back into A.
 // Reads  SIZES (the capacity of its work space)    Writes  its own work space
 #include <algorithm>
 #include <cmath>
@@ -23,20 +23,29 @@ namespace {
 constexpr const char* kBadCount = "(////10X,'IN HQRII, N =',I4,' M =',I4)";
 
 // Work space, sized once for the larger of the orbital and variable counts of the program (or a
-// larger order when one comes): the tridiagonal matrix and reflection scalars, and the work of
-// divide and conquer (which includes a square block) plus a square block for the tridiagonal
-// vectors when fewer than all are returned.
+// larger order when one comes): the full square copy that the blocked reduction works on, the
+// tridiagonal matrix and reflection scalars, the work of divide and conquer (which includes a
+// square block) and of the blocked reduction and back-transformation, and a square block for the
+// tridiagonal vectors when fewer than all are returned.
 struct Work {
   int cap = 0;
-  std::vector<double> d, e, tau, real, square;
+  std::vector<double> full, d, e, tau, real, square;
   std::vector<int> ints;
   void reserve(int n) {
     if (n <= cap) return;
     cap = n;
     const std::size_t m = static_cast<std::size_t>(n);
     for (auto* v : {&d, &e, &tau}) v->resize(m);
+    full.resize(m * m);
     ints.resize(3 + 5 * m);
-    real.resize(1 + 4 * m + m * m);
+    // The blocked steps say how much work space they want for this order.
+    double want = 0.0;
+    int query = -1, info = 0;
+    dsytrd_("U", &n, full.data(), &n, d.data(), e.data(), tau.data(), &want, &query, &info, 1);
+    std::size_t size = std::max<std::size_t>(1 + 4 * m + m * m, static_cast<std::size_t>(want));
+    dormtr_("L", "U", "N", &n, &n, full.data(), &n, tau.data(), full.data(), &n, &want, &query, &info, 1, 1, 1);
+    size = std::max(size, static_cast<std::size_t>(want));
+    real.resize(size);
   }
 };
 
@@ -81,8 +90,15 @@ void HQRII(double* A, int N, int M, double* E, double* V) {
   wk.reserve(std::max({N, SIZES.orbitals, SIZES.variables}));
   {
     TrapsHeldOff held;
+    // The packed lower triangle by rows is the upper triangle of the square by columns.
+    double* full = wk.full.data();
+    {
+      const double* row = A;
+      for (std::size_t i = 0; i < n; row += i + 1, ++i) std::copy_n(row, i + 1, full + i * n);
+    }
+    const int lwork = static_cast<int>(wk.real.size());
     int info = 0;
-    dsptrd_("U", &N, A, wk.d.data(), wk.e.data(), wk.tau.data(), &info, 1);
+    dsytrd_("U", &N, full, &N, wk.d.data(), wk.e.data(), wk.tau.data(), wk.real.data(), &lwork, &info, 1);
     if (info != 0) solverFailed("reduction", info);
 
     // All eigenvalues and the tridiagonal eigenvectors by divide and conquer, which is faster
@@ -96,9 +112,13 @@ void HQRII(double* A, int N, int M, double* E, double* V) {
       fullTridiagonal(wk, N, E, wk.e.data(), wk.square.data());
       std::copy_n(wk.square.data(), n * static_cast<std::size_t>(M), V);
     }
-    // V = Q V, Q the product of the reflections the reduction left in A.
-    dopmtr_("L", "U", "N", &N, &M, A, wk.tau.data(), V, &N, wk.real.data(), &info, 1, 1, 1);
+    // V = Q V, Q the product of the reflections the reduction left in the square.
+    dormtr_("L", "U", "N", &N, &M, full, &N, wk.tau.data(), V, &N, wk.real.data(), &lwork, &info, 1, 1, 1);
     if (info != 0) solverFailed("back-transformation", info);
+
+    // A keeps the reflections, packed as it came.
+    double* row = A;
+    for (std::size_t i = 0; i < n; row += i + 1, ++i) std::copy_n(full + i * n, i + 1, row);
   }
   if (!allFinite(E, n) || !allFinite(V, n * static_cast<std::size_t>(M)))
     runtimeError("The eigen-solver produced a value that is not a finite number");

@@ -1,0 +1,65 @@
+// Geometry drivers: the optimisers that move the geometry to lower heats of formation, with the
+// line search, the GDIIS extrapolation and the restart file that lets a long optimisation
+// resume. Every energy comes from the energy evaluator COMPFG.
+//
+// Vectors of optimisation variables are passed as raw double* to element 1 (the 1-based
+// convention of the shared areas), NVAR elements long; packed symmetric matrices are lower
+// triangles by rows (packedIndex in shared/array.h).
+#pragma once
+#include <functional>
+
+#include "electronic/electronic.h"
+
+namespace quelt {
+
+// ---- The energy the drivers see
+
+// The function that stands in for COMPFG when a unit test sets it; production code leaves it
+// empty, and then every driver energy is exactly a COMPFG call.
+using DriverEnergy = std::function<void(const double* X, bool integrals, double& heat, bool fullSCF,
+                                        double* GRAD, bool wantGradient)>;
+extern DriverEnergy driverEnergyForTests;
+// The drivers' energy call: COMPFG with the same arguments, unless a test stands in.
+inline void driverEnergy(const double* X, bool integrals, double& heat, bool fullSCF, double* GRAD,
+                         bool wantGradient) {
+  if (driverEnergyForTests)
+    driverEnergyForTests(X, integrals, heat, fullSCF, GRAD, wantGradient);
+  else
+    COMPFG(X, integrals, heat, fullSCF, GRAD, wantGradient);
+}
+
+// ---- The default optimiser
+
+// Minimises the heat FUNCT (kcal/mol, out) over the NVAR variables XPARAM (in: start, out:
+// final) by BFGS (DFP with "DFP") on the inverse Hessian OPTHESS.HPACKED, with line searches,
+// GDIIS steps, the time budget and restart dumps; sets ITCOUNT.TERMCODE on every exit.
+void FLEPO(double* XPARAM, int NVAR, double& FUNCT);
+// Searches the heat along the direction PVECT from XPARAM by parabolic interpolation (energies
+// only) and returns the lowest point seen in XPARAM, ALPHA and FUNCT. OKF in: 1 when the caller
+// already counts the search a success, out: 1 when a point below the start heat was found (or
+// in GDIIS mode). IC in: 1 for a GDIIS start point (one trial step), out: 1 when the SCF arrays
+// hold the returned point, 2 otherwise. DOTT: the expected slope at alpha 0 (negative).
+void LINMIN(double* XPARAM, double& ALPHA, double* PVECT, int NVAR, double& FUNCT, int& OKF, int& IC, double DOTT);
+// Copies a point record: B = A, D = C, Y(1..N) = X(1..N), Q = T.
+void EXCHNG(double A, double& B, double C, double& D, const double* X, double* Y, double T, double& Q, int N);
+// GDIIS: adds the current point (XPARAM, GRAD, FUNCT) to the history and returns in XNEW, GNEW
+// and FNEW the combination of the stored points with the smallest error vector -H g (H the
+// packed inverse Hessian HESS); XNEW and GNEW stay the current point when no combination is
+// acceptable. FIRST = 1 clears the history first and is set to 0.
+void DIIS(double* XNEW, const double* XPARAM, double* GNEW, const double* GRAD, double& FNEW, double FUNCT,
+          const double* HESS, int NVAR, int& FIRST);
+// The GDIIS history: appends the current point, dropping the oldest when MRESET (at most 15 and
+// at most NVAR/2) are stored; FIRST = 1 clears it and is set to 0. XSET and GSET hold the
+// points one after another (NVAR each), ESET their heats.
+void SPACE(int MRESET, int& MSET, const double* XPARAM, const double* GRAD, double FUNCT, int NVAR, double* XSET,
+           double* GSET, double* ESET, int& FIRST);
+
+// ---- Restart file of the default optimiser and the path drivers
+
+// MDFP(9) is the mode: 0 reads FOR009 and FOR010 back (stopping when there is no restart file),
+// 1 writes them at a time-out with the instructions to resume, 2 writes them silently. The
+// other arguments are the caller's state: time used (s), variables, trial gradient, stored
+// variables (NVAR each), heat, integer record MDFP(9), real record XDFP(9).
+void DFPSAV(double& TOTIME, double* XPARAM, double* GD, double* XLAST, double& FUNCT, int* MDFP, double* XDFP);
+
+}  // namespace quelt
