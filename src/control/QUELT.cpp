@@ -119,8 +119,15 @@ void runJob() {
   }
   MOLDAT(0);
   if (hasKey(KEYLINE, "EXTERNAL")) {
-    // HOOK(DATIN): read the external parameters, then recompute ATPARM.ATHSUM as the sum over
-    // the real atoms of their heats of formation plus the sum of their ATEISOL times -23.061.
+    DATIN();
+    // The atom-heat sum from the parameters now in force: the atoms' heats of formation plus
+    // their isolated-atom energies times -23.061.
+    double heats = 0.0, eisol = 0.0;
+    for (int i = 1; i <= MOLSPEC.NATREAL; ++i) {
+      heats += CURTWO.ATHEAT(MOLSPEC.ATNUM(i));
+      eisol += CURTWO.ATEISOL(MOLSPEC.ATNUM(i));
+    }
+    ATPARM.ATHSUM = heats - 23.061 * eisol;
   }
   if (!runCalculation()) return;
 
