@@ -21,10 +21,19 @@ namespace quelt {
 void pairFrame(const double d[3], double R, double X[3], double Y[3], double Z[3]) {
   for (int m = 0; m < 3; ++m) X[m] = d[m] / R;
   if (std::fabs(X[2]) > 0.99999999) {
-    // Along the z axis the perpendicular axes are fixed ones.
-    X[2] = X[2] > 0 ? 1.0 : -1.0;
-    Y[0] = 0, Y[1] = 1, Y[2] = 0;
-    Z[0] = 1, Z[1] = 0, Z[2] = 0;
+    // Within about 1.4e-4 R of the z axis the perpendicular axes are the fixed ones (1, 0, 0) and
+    // (0, 1, 0), made orthogonal to the true axis: the pair's small tilt must stay in the
+    // frame, or the frame is not orthonormal and the energy jumps at the edge of this region.
+    // Z is (1, 0, 0) less its part along X, Y = sign(x_z) X x Z; on the axis they are exactly
+    // the fixed axes.
+    const double n = std::sqrt(1 - X[0] * X[0]);
+    Z[0] = (1 - X[0] * X[0]) / n;
+    Z[1] = -X[0] * X[1] / n;
+    Z[2] = -X[0] * X[2] / n;
+    const double s = X[2] > 0 ? 1.0 : -1.0;
+    Y[0] = s * (X[1] * Z[2] - X[2] * Z[1]);
+    Y[1] = s * (X[2] * Z[0] - X[0] * Z[2]);
+    Y[2] = s * (X[0] * Z[1] - X[1] * Z[0]);
     return;
   }
   const double c = std::sqrt(1 - X[2] * X[2]);
