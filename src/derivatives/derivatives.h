@@ -36,6 +36,11 @@ void JCARIN(Array2<double>& XYZ, const Array1<double>& XPARAM, double DEL, bool 
 // each from a complete integral and SCF calculation; the geometry GEO is left as found.
 void DERITR(double* ERRFN, Array2<double>& GEO);
 
+// Coulomb contraction of one atom pair's integral block, read from the list W at the 1-based
+// position KR (advanced past the block): WCA (NA) += the potential of B's product vector CB
+// (NB) on A's orbital products, WCB (NB) += that of CA (NA) on B's; NA, NB = 0, 1, 10 or 45.
+void FORMXY(const double* W, int& KR, double* WCA, double* WCB, const double* CA, int NA, const double* CB, int NB);
+
 // ---- analytical pair derivatives
 
 // Derivatives EG (3) of the energy of the pair j, i with respect to the coordinates of j: PT,
