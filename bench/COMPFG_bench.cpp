@@ -5,6 +5,7 @@
 // the converged Fock matrix, so the cost of an iteration can be read in diagonalisations.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -68,13 +69,14 @@ void BM_COMPFG_1SCF(benchmark::State& state) {
   const int n = MOLSPEC.NORBTOT;
   const std::size_t linear = static_cast<std::size_t>(n) * (n + 1) / 2;
   std::vector<double> f(linear), e(n), v(static_cast<std::size_t>(n) * n);
-  const int repeats = n > 400 ? 3 : 10;
-  const auto t0 = std::chrono::steady_clock::now();
+  const int repeats = n > 400 ? 5 : 20;
+  double diag = 1e30;  // the best of the repeats, as the machine may be busy
   for (int r = 0; r < repeats; ++r) {
     std::copy(FOCKM.FALPHA.raw(), FOCKM.FALPHA.raw() + linear, f.begin());
+    const auto t0 = std::chrono::steady_clock::now();
     HQRII(f.data(), n, n, e.data(), v.data());
+    diag = std::min(diag, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
   }
-  const double diag = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / repeats;
 
   state.counters["atoms"] = MOLSPEC.NATREAL;
   state.counters["orbitals"] = n;

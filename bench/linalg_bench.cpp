@@ -1,14 +1,18 @@
-// Timings of the eigen-solvers and the packed product at the orders of the example molecules.
-// Each benchmark checks its own result once (residual of the lowest and highest vectors), so it
+// Timings of the eigen-solvers and the packed product at the orders of the example molecules and
+// of the largest size set, beside the plain LAPACK divide-and-conquer solver of the same order
+// (BM_dsyevd, on the same matrix unpacked), the floor the solvers are measured against. Each
+// benchmark checks its own result once (residual of the lowest and highest vectors), so it
 // cannot time a solver that went wrong.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <random>
 #include <vector>
 
 #include "electronic/electronic.h"
+#include "electronic/fortran_linalg.h"
 
 namespace {
 
@@ -57,7 +61,7 @@ void BM_HQRII(benchmark::State& state) {
   }
   if (!checks(a, n, e, v, m)) state.SkipWithError("HQRII result fails its residual check");
 }
-BENCHMARK(BM_HQRII)->ArgsProduct({{100, 300, 602}, {100, 50}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HQRII)->ArgsProduct({{100, 250, 520, 1020}, {100, 50}})->Unit(benchmark::kMillisecond);
 
 void BM_RSP(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
@@ -70,7 +74,30 @@ void BM_RSP(benchmark::State& state) {
   }
   if (!checks(a, n, w, z, n)) state.SkipWithError("RSP result fails its residual check");
 }
-BENCHMARK(BM_RSP)->Arg(100)->Arg(300)->Arg(602)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RSP)->Arg(100)->Arg(250)->Arg(520)->Arg(1020)->Unit(benchmark::kMillisecond);
+
+// The floor: LAPACK's dsyevd, all eigenvalues and vectors, on the square form of the matrix
+// HQRII gets (unpacking it is timed too, as HQRII's own unpacking is).
+void BM_dsyevd(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const Vec a = randomPacked(n, 1);
+  const std::size_t nn = static_cast<std::size_t>(n);
+  Vec z(nn * nn), w(nn);
+  double want = 0.0;
+  int iwant = 0, query = -1, info = 0;
+  dsyevd_("V", "U", &n, z.data(), &n, w.data(), &want, &query, &iwant, &query, &info, 1, 1);
+  const int lwork = static_cast<int>(want), liwork = iwant;
+  Vec work(static_cast<std::size_t>(lwork));
+  std::vector<int> iwork(static_cast<std::size_t>(liwork));
+  for (auto _ : state) {
+    const double* row = a.data();
+    for (std::size_t i = 0; i < nn; row += i + 1, ++i) std::copy_n(row, i + 1, z.data() + i * nn);
+    dsyevd_("V", "U", &n, z.data(), &n, w.data(), work.data(), &lwork, iwork.data(), &liwork, &info, 1, 1);
+    benchmark::DoNotOptimize(z.data());
+  }
+  if (info != 0 || !checks(a, n, w, z, n)) state.SkipWithError("dsyevd result fails its residual check");
+}
+BENCHMARK(BM_dsyevd)->Arg(100)->Arg(250)->Arg(520)->Arg(1020)->Unit(benchmark::kMillisecond);
 
 void BM_MAMULT(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));

@@ -37,6 +37,14 @@ void writeCredits() {
 
 // The calculation of a job with atoms, once the molecule is set up. Returns whether the report
 // route follows it (the other drivers print their own results).
+// A calculation whose driver this version does not have: say so and stop, rather than end the
+// job as if it had run.
+[[noreturn]] void notYetAvailable(const char* keywords) {
+  WRITEF(6, "(//,A,A)", " THE CALCULATION ASKED FOR BY ", keywords);
+  WRITEF(6, "(A)", " IS NOT AVAILABLE IN THIS VERSION OF THE PROGRAM");
+  STOP(std::string("calculation not available: ") + keywords);
+}
+
 bool runCalculation() {
   const Route route = chooseCalculation(KEYLINE, PATHCT.PATHAT);
   switch (route) {
@@ -55,29 +63,29 @@ bool runCalculation() {
     }
     case Route::Saddle:
       // HOOK(REACT1): the transition-state search, REACT1(HFORM).
-      return false;
+      notYetAvailable("SADDLE");
     case Route::Grid:
       // HOOK(GRID): the two-dimensional grid.
-      return false;
+      notYetAvailable("STEP1");
     case Route::PathK:
       // HOOK(PATHK): the constant-step reaction path.
-      return false;
+      notYetAvailable("STEP AND POINT");
     case Route::PathS:
       // HOOK(PATHS): the reaction path over a list of points.
-      return false;
+      notYetAvailable("A REACTION PATH");
     case Route::Force:
       // HOOK(FORCE): force constants and vibrations.
-      return false;
+      notYetAvailable("FORCE, IRC= OR THERMO");
     case Route::Drc:
       // HOOK(DRC): the trajectory, DRC(PATHCT.PATHVAL, PATHCT.PATHVAL).
-      return false;
+      notYetAvailable("DRC OR IRC");
     case Route::Nllsq:
       // HOOK(NLLSQ): NLLSQ(OPTVAR.XPARAM, OPTVAR.NVAR), then
       // COMPFG(OPTVAR.XPARAM, 1, HFORM, 1, GRADVEC.GRAD, 1) once more at the final point.
-      return true;
+      notYetAvailable("NLLSQ");
     case Route::Sigma:
       // HOOK(POWSQ): POWSQ(OPTVAR.XPARAM, OPTVAR.NVAR, HFORM).
-      return true;
+      notYetAvailable("SIGMA");
     case Route::Ef:
       // Dummy atoms count as atoms in this test.
       if (!hasKey(KEYLINE, "GEO-OK") && 3 * ZMCONN.NATALL - 6 < OPTVAR.NVAR) {
@@ -87,7 +95,7 @@ bool runCalculation() {
         STOP("eigenvector following with more than 3N-6 variables");
       }
       // HOOK(EF): EF(OPTVAR.XPARAM, OPTVAR.NVAR, HFORM).
-      return true;
+      notYetAvailable("EF OR TS");
     case Route::Flepo:
       FLEPO(OPTVAR.XPARAM.raw(), OPTVAR.NVAR, HFORM);
       return true;
@@ -111,8 +119,15 @@ void runJob() {
   }
   MOLDAT(0);
   if (hasKey(KEYLINE, "EXTERNAL")) {
-    // HOOK(DATIN): read the external parameters, then recompute ATPARM.ATHSUM as the sum over
-    // the real atoms of their heats of formation plus the sum of their ATEISOL times -23.061.
+    DATIN();
+    // The atom-heat sum from the parameters now in force: the atoms' heats of formation plus
+    // their isolated-atom energies times -23.061.
+    double heats = 0.0, eisol = 0.0;
+    for (int i = 1; i <= MOLSPEC.NATREAL; ++i) {
+      heats += CURTWO.ATHEAT(MOLSPEC.ATNUM(i));
+      eisol += CURTWO.ATEISOL(MOLSPEC.ATNUM(i));
+    }
+    ATPARM.ATHSUM = heats - 23.061 * eisol;
   }
   if (!runCalculation()) return;
 

@@ -125,6 +125,14 @@ void MOLDAT(int mode);
 void loadInitialData();
 // Prints the parameter references for the elements of the molecule; stops when one is missing.
 void REFER();
+// Recomputes the derived one-centre parameters (isolated-atom energies, multipole charge
+// separations and additive terms) from the primary ones; prints the parameter set under DEP.
+void CALPAR();
+// Reads the parameter file that EXTERNAL= names, stores and echoes its values, repeats the
+// molecule set-up and recomputes the derived parameters and the atom-heat sum.
+void DATIN();
+// Stores one external parameter (type 1-25, element code, value, unused flag, Gaussian term).
+void UPDATE(int type, int element, double value, int flag, int term);
 
 // Geometry input.
 // Reads a geometry (one atom per line, to a blank line) from a unit: element codes, values in

@@ -73,11 +73,9 @@ void DCART(const Array2<double>& COORD, Array2<double>& DXYZ) {
 
   for (int a = 1; a <= natreal * cells; ++a)
     for (int k = 1; k <= 3; ++k) DXYZ(k, a) = 0.0;
-  // HOOK(ANALYT): under ANALYT the pair-integral records are read back in pair order; scratch
-  // unit 2 is rewound here, and ANALYT(PT, PA, PB, XYZPAIR, NATPAIR, IFJ, ILJ, IFI, ILI)
-  // replaces the finite differences below with G = dE/d(image of j): subtract G from atom i's
-  // central entry and add it to the image entry of j. Until it exists the finite differences
-  // serve under ANALYT too.
+  // The analytical route reads the pair-integral records back in the order the integral build
+  // wrote them, which is the order of the pairs below.
+  if (job.analyt) REWIND(2);
 
   const int central = (cells + 1) / 2;
   const double* ptot = den.PTOT.raw();
@@ -97,8 +95,19 @@ void DCART(const Array2<double>& COORD, Array2<double>& DXYZ) {
         for (int l2 = saved(1, 2); l2 <= saved(2, 2); ++l2)
           for (int l3 = saved(1, 3); l3 <= saved(2, 3); ++l3) {
             ++cell;
-            // An atom never interacts with its own images here.
-            if (j == i) continue;
+            // An atom never interacts with its own images here; the integral build did, so their
+            // records are passed over.
+            if (j == i) {
+              if (job.analyt) {
+                double xyz[6];
+                for (int m = 0; m < 3; ++m) {
+                  xyz[m] = xi[m] + l1 * sol.TVEC(m + 1, 1) + l2 * sol.TVEC(m + 1, 2) + l3 * sol.TVEC(m + 1, 3);
+                  xyz[m + 3] = xi[m];
+                }
+                skipPairRecord(xyz);
+              }
+              continue;
+            }
             if (!copied) {
               // The pair's orbitals: those of j first, then those of i, packed by rows.
               const int nj = ilj - ifj + 1, n = nj + ili - ifi + 1;
@@ -118,6 +127,15 @@ void DCART(const Array2<double>& COORD, Array2<double>& DXYZ) {
               xyz[m + 3] = xi[m];
             }
             const int self = (i - 1) * cells + central, image = (j - 1) * cells + cell;
+            if (job.analyt) {
+              double g[3];
+              ANALYT(pt.data(), pa.data(), pb.data(), xyz, natpair, ifj, ilj, ifi, ili, g);
+              for (int k = 0; k < 3; ++k) {
+                DXYZ(k + 1, self) -= g[k];
+                DXYZ(k + 1, image) += g[k];
+              }
+              continue;
+            }
             const double half = kStep * 0.5;
             if (!job.central) {
               // One reference energy with the image of j moved by h/2 along all three axes, then
@@ -160,8 +178,8 @@ void DCART(const Array2<double>& COORD, Array2<double>& DXYZ) {
 namespace {
 
 // The analytical route indexes its per-element-type Gaussian tables through ELTYPIX, which has no
-// entry for the capped-bond atom and no room beyond 15 types: refuse such a job before any
-// table is read.
+// entry for the capped-bond atom and no room beyond 15 types, and works on s and p orbitals
+// only: refuse such a job before any table is read.
 void refuseAnalyticalTables() {
   const auto& mol = MOLSPEC;
   for (int i = 1; i <= mol.NATREAL; ++i)
@@ -169,6 +187,12 @@ void refuseAnalyticalTables() {
       WRITEF(6, "(/,A,/,A)", " ANALYTICAL DERIVATIVES (ANALYT) CANNOT BE USED WITH CAPPED-BOND ATOMS (Cb)",
              " REMOVE KEYWORD ANALYT");
       STOP("ANALYT with a capped-bond atom");
+    }
+  for (int i = 1; i <= mol.NATREAL; ++i)
+    if (ELEMTAB.ELNORB(mol.ATNUM(i)) > 4) {
+      WRITEF(6, "(/,A,/,A)", " ANALYTICAL DERIVATIVES (ANALYT) CANNOT BE USED WITH D ORBITALS",
+             " REMOVE KEYWORD ANALYT");
+      STOP("ANALYT with an atom that has d orbitals");
     }
   if (METHPEP.NELTYPE > kGaussianTypes) {
     WRITEF(6, "(/,A,I3,A,/,A,I3,A,/,A)", " THE MOLECULE HAS", METHPEP.NELTYPE, " DIFFERENT ELEMENTS;",
@@ -227,7 +251,7 @@ void printDerivatives(const Array2<double>& DXYZ, int cells) {
       WRITEF(6, kLine, e, mol.ATNUM((e - 1) / cells + 1), s[0], s[1], s[2]);
     }
   }
-  // HOOK(ANALYT): with both DCART and ANALYT, scratch unit 2 is rewound again here.
+  if (job.analyt) REWIND(2);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #pragma once
 #include <algorithm>
 
+#include "electronic/electronic.h"
 #include "shared/array.h"
 
 namespace quelt {
@@ -36,6 +37,55 @@ void JCARIN(Array2<double>& XYZ, const Array1<double>& XPARAM, double DEL, bool 
 // Derivatives of the full SCF heat with respect to every variable by one-sided differences,
 // each from a complete integral and SCF calculation; the geometry GEO is left as found.
 void DERITR(double* ERRFN, Array2<double>& GEO);
+
+// Coulomb contraction of one atom pair's integral block, read from the list W at the 1-based
+// position KR (advanced past the block): WCA (NA) += the potential of B's product vector CB
+// (NB) on A's orbital products, WCB (NB) += that of CA (NA) on B's; NA, NB = 0, 1, 10 or 45.
+void FORMXY(const double* W, int& KR, double* WCA, double* WCB, const double* CA, int NA, const double* CB, int NB);
+
+// ---- analytical pair derivatives
+
+// Derivatives EG (3) of the energy of the pair j, i with respect to the coordinates of j: PT,
+// PA, PB the pair's packed total, alpha and beta density, XYZPAIR x, y, z of j then of i,
+// NATPAIR their element codes, FIRST/LAST their first and last orbital in the full list. Reads
+// the pair's local integrals from scratch unit 2 (none for MINDO/3 or coincident atoms).
+void ANALYT(const double* PT, const double* PA, const double* PB, const double XYZPAIR[6], const int NATPAIR[2],
+            int FIRSTJ, int LASTJ, int FIRSTI, int LASTI, double EG[3]);
+// Passes over the scratch record of a pair the integral build saw but the derivatives do not
+// take (an atom with its own image); coincident pairs and MINDO/3 have none.
+void skipPairRecord(const double XYZPAIR[6]);
+// GAUSSX.DS(dspos) = derivative (per angstrom) of the overlap of Gaussian-expanded functions fa
+// (on the moving atom) and fb, along the direction of del1, for overlap case caseNo 1-9; rb2 the
+// squared distance in bohr^2; del1, del2, del3 coordinate differences in angstrom.
+void DERS(int fa, int fb, double rb2, double del1, double del2, double del3, int caseNo, int dspos);
+// GAUSSX.DS (ni x nj, i's orbital outermost) = derivatives of the overlaps of the s/p orbitals
+// of element ei at xi with those of ej at xj with respect to xi(k), per angstrom.
+void overlapSlopes(int ei, int ej, int ni, int nj, const double xi[3], const double xj[3], int k);
+// DG (22) = derivatives of the local integrals of elements ni, nj (ni's distributions first)
+// at rb bohr with respect to the coordinate of ni's atom whose difference is del1 (eV/angstrom).
+void DELRI(double DG[22], int ni, int nj, double rb, double del1);
+// The same from explicit parameters, with respect to the distance rb itself (eV per bohr).
+void localIntegralSlopes(const MultipoleAtom& A, const MultipoleAtom& B, double rb, double DG[22]);
+// ROTMAT.FRAME (3, 3; columns sigma, pi1, pi2) of the pair from atom posJ to atom posI of
+// XYZPAIR and, in mode 2, DRVTMP.DFRAME its derivative with respect to bond component k.
+void ROTAT(const double XYZPAIR[6], int posI, int posJ, int k, double R, double DEL1, int mode);
+// DRVTMP.DW = derivatives of the molecular-frame integrals (ab of i | cd of j), block laid out
+// as the integral list's, from DERCON.RI, DRVTMP.DG, ROTMAT.FRAME and DRVTMP.DFRAME; pos is set
+// to the number of entries.
+void DELMOL(const double XYZPAIR[6], int posI, int posJ, int ni, int nj, int firstI, int lastI, int firstJ,
+            int lastJ, int k, double R, double DEL1, int& pos);
+// The same from explicit arrays: RI, DG (22), FRAME, DFRAME (3, 3 column-major); manyI, manyJ
+// whether the atom has more than one orbital; DW (up to 100).
+void molecularIntegralSlopes(const double RI[22], const double DG[22], bool manyI, bool manyJ,
+                             const double FRAME[9], const double DFRAME[9], double* DW);
+// Derivative (eV per angstrom) of the MNDO, AM1 or PM3 core-core energy of atoms I, J at R
+// along the coordinate of I whose difference is del1, with G the pair's (ss|ss) and DG1 its
+// derivative; gaussians adds the AM1/PM3 Gaussian terms.
+double coreCoreSlopeNDDO(bool gaussians, const CoreAtom& I, const CoreAtom& J, double R, double del1, double G,
+                         double DG1);
+// The same for MINDO/3, with the one-centre values gssI, gssJ and the pair's table value.
+double coreCoreSlopeMINDO3(const CoreAtom& I, const CoreAtom& J, double gssI, double gssJ, double pairAlpha,
+                           double R, double del1);
 
 // ---- non-variational wavefunctions (C.I., fractionally occupied open shells)
 // Rotation pairs between the M.O. groups (closed 1..NCLGRP, open, virtual above NOPENHI) come

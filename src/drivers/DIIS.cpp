@@ -115,6 +115,7 @@ void DIIS(double* XNEW, const double* XPARAM, double* GNEW, const double* GRAD, 
   bool accepted = false;
   for (int used = m; used >= 1 && !accepted; --used) {
     saved = b;
+    std::vector<bool> dropped(static_cast<std::size_t>(m) + 1, false);
     for (int removed = 0; removed < m - used; ++removed) {
       // The column with the largest absolute sum; a column already removed sums to exactly 1.
       double largest = -1.0e10;
@@ -131,6 +132,7 @@ void DIIS(double* XNEW, const double* XPARAM, double* GNEW, const double* GRAD, 
       if (pick == 0) break;
       for (int k = 1; k <= order; ++k) B(k, pick) = B(pick, k) = 0.0;
       B(pick, pick) = 1.0;
+      dropped[pick] = true;
     }
     if (matrices) {
       toConsole("(/5X,' GDIIS MATRIX')");
@@ -152,7 +154,10 @@ void DIIS(double* XNEW, const double* XPARAM, double* GNEW, const double* GRAD, 
     for (int i = 0; i < n; ++i) XNEW[i] = GNEW[i] = 0.0;
     FNEW = 0.0;
     for (int j = 1; j <= m; ++j) {
-      const double c = B(j, order);
+      // A single point left in use takes the whole weight, exactly 1 as the constraint says:
+      // the inverse's rounding of it would offer a copy of the current point, scaled by a hair,
+      // as a smaller gradient and a lower heat.
+      const double c = used == 1 ? (dropped[j] ? 0.0 : 1.0) : B(j, order);
       for (int i = 0; i < n; ++i) {
         XNEW[i] += c * hist.x[static_cast<std::size_t>(j - 1) * n + i];
         GNEW[i] += c * hist.g[static_cast<std::size_t>(j - 1) * n + i];

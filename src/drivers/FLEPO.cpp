@@ -119,6 +119,7 @@ void FLEPO(double* XPARAM, int NVAR, double& FUNCT) {
   auto H = [](long i, long j) -> double& { return OPTHESS.HPACKED(i >= j ? i * (i - 1) / 2 + j : j * (j - 1) / 2 + i); };
   double* hess = n > 0 ? &OPTHESS.HPACKED(1) : nullptr;
 
+  bool resumed = false;  // this call carries on from a restart file
   if (newJob(job.calcno)) {
     setUpJob(n);
     if (job.restart) {
@@ -129,6 +130,11 @@ void FLEPO(double* XPARAM, int NVAR, double& FUNCT) {
       // Whole millions are the operator-stop offset of the run that wrote the file.
       used -= 1.0e6 * std::trunc(used / 1.0e6);
       ITCOUNT.NSCF = mdfp[4];
+      // The reals that run on from cycle to cycle resume where the interrupted job left them.
+      job.predictedDrop = xdfp[3];
+      job.trialStep = xdfp[4];
+      job.petersHeat = xdfp[5];
+      resumed = true;
       OPTCTL.TSTART -= used;
       WRITEF(6, "(//10X,'TOTAL TIME USED SO FAR:',                 F13.2,' SECONDS')", used);
       if (hasKey(KEYLINE, "1SCF")) {
@@ -149,6 +155,17 @@ void FLEPO(double* XPARAM, int NVAR, double& FUNCT) {
   OPTCTL.RAPIDOK = 1;
   double alpha = 1.0, dirNorm = 1.0, stationaryHeat = 1.0e6;
   double refNorm = 0.0, slope = 0.0;
+  if (resumed) {
+    // The optimisation goes on with the inverse Hessian, step and counters it was stopped
+    // with. Starting a fresh Hessian instead probes it anew near the minimum, where the
+    // diagonal guess can give directions so poor that the resumed job ends early, well above
+    // the heat the uninterrupted job reaches.
+    sinceReset = mdfp[1];
+    resetRequest = mdfp[3];
+    alpha = xdfp[0];
+    cosine = xdfp[1];
+    dirNorm = xdfp[2];
+  }
 
   auto finish = [&](int code, bool wantGradient) {
     OPTCTL.PASSFLG = 1;
@@ -283,6 +300,12 @@ void FLEPO(double* XPARAM, int NVAR, double& FUNCT) {
             LSTEP = 1.0;
           }
         } else {
+          if (resumed && cycle == 1) {
+            // The restart file holds the start of the interrupted line search but not its
+            // gradient, which the first update needs.
+            double scratch = 0.0;
+            driverEnergy(xlast.data(), true, scratch, true, glast.data(), true);
+          }
           for (int i = 0; i < n; ++i) {
             sdiff[i] = XPARAM[i] - xlast[i];
             ydiff[i] = grad[i] - glast[i];
@@ -505,9 +528,7 @@ void FLEPO(double* XPARAM, int NVAR, double& FUNCT) {
         WRITEF(11, fmt, items);
         for (const std::string& r : formatRecords(fmt, items)) toConsole(r);
       }
-      if (job.glog) {
-        // HOOK(GEOLOG): GEOLOG(cycle, cycleTime, tl.TLEFT, gnorm, FUNCT) rewrites the geometry log.
-      }
+      if (job.glog) GEOLOG(cycle, cycleTime, tl.TLEFT, gnorm, FUNCT);
     }
 
     if (tl.TLEFT <= kTimeOutFactor * longest) {

@@ -115,8 +115,10 @@ void COMPFG(const double* X, bool integrals, double& heat, bool fullSCF, double*
   }
 
   if (job.nonVariational && (OPTCTL.PASSFLG == 1 || job.force)) {
-    // HOOK(MECIP): MECIP(EIGVEC.CALPHA, MOLSPEC.NORBTOT, work 10 x 10, work O x 10), the C.I.
-    // quantities the derivatives of a non-variational wavefunction need.
+    // The C.I. quantities the derivatives of a non-variational wavefunction need.
+    static std::vector<double> d(100), w;
+    w.resize(static_cast<std::size_t>(SIZES.orbitals) * 10);
+    MECIP(EIGVEC.CALPHA.raw(), MOLSPEC.NORBTOT, d.data(), w.data());
   }
 }
 

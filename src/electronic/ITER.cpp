@@ -25,7 +25,7 @@ namespace {
 // the SCF then diagonalises exactly where it would interpolate (same converged result), and
 // refuses the cases that cannot be computed without the missing step.
 constexpr bool kHaveOrbitalInterpolation = true;    // INTERP (Camp-King)
-constexpr bool kHaveConfigurationInteraction = false;  // MECI
+constexpr bool kHaveConfigurationInteraction = true;   // MECI
 constexpr bool kHaveResultsReport = true;           // WRITMO
 
 constexpr double kEvToKcal = 23.061;

@@ -5,7 +5,9 @@
 // Reads METHPEP.METHIDX, ELEMTAB, MPOLPAR, CORECORE, MIN3SET, KEYLINE    Writes CORECORE (AM1
 // boron terms), ROTATW, the scratch records on unit 2 under ANALYT
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <initializer_list>
 
 #include "electronic/electronic.h"
@@ -19,10 +21,19 @@ namespace quelt {
 void pairFrame(const double d[3], double R, double X[3], double Y[3], double Z[3]) {
   for (int m = 0; m < 3; ++m) X[m] = d[m] / R;
   if (std::fabs(X[2]) > 0.99999999) {
-    // Along the z axis the perpendicular axes are fixed ones.
-    X[2] = X[2] > 0 ? 1.0 : -1.0;
-    Y[0] = 0, Y[1] = 1, Y[2] = 0;
-    Z[0] = 1, Z[1] = 0, Z[2] = 0;
+    // Within about 1.4e-4 R of the z axis the perpendicular axes are the fixed ones (1, 0, 0) and
+    // (0, 1, 0), made orthogonal to the true axis: the pair's small tilt must stay in the
+    // frame, or the frame is not orthonormal and the energy jumps at the edge of this region.
+    // Z is (1, 0, 0) less its part along X, Y = sign(x_z) X x Z; on the axis they are exactly
+    // the fixed axes.
+    const double n = std::sqrt(1 - X[0] * X[0]);
+    Z[0] = (1 - X[0] * X[0]) / n;
+    Z[1] = -X[0] * X[1] / n;
+    Z[2] = -X[0] * X[2] / n;
+    const double s = X[2] > 0 ? 1.0 : -1.0;
+    Y[0] = s * (X[1] * Z[2] - X[2] * Z[1]);
+    Y[1] = s * (X[2] * Z[0] - X[0] * Z[2]);
+    Y[2] = s * (X[0] * Z[1] - X[1] * Z[0]);
     return;
   }
   const double c = std::sqrt(1 - X[2] * X[2]);
@@ -94,31 +105,64 @@ int molecularBlock(const double RI[22], bool manyA, bool manyB, const double X[3
     T[2 + m][4] = Z[m];
   }
   const int nA = manyA ? 10 : 1, nB = manyB ? 10 : 1;
-  // P(ij, ab) over packed pairs, molecular i >= j and local a >= b
-  double PA[10][10] = {}, PB[10][10] = {}, L[10][10];
-  int pi[10], pj[10];
-  for (int i = 1, n = 0; i <= 4; ++i)
-    for (int j = 1; j <= i; ++j, ++n) pi[n] = i, pj[n] = j;
-  for (int u = 0; u < 10; ++u)
-    for (int v = 0; v < 10; ++v) {
-      const int i = pi[u], j = pj[u], a = pi[v], b = pj[v];
-      const double p = a == b ? T[i][a] * T[j][a] : T[i][a] * T[j][b] + T[i][b] * T[j][a];
-      PA[u][v] = PB[u][v] = p;
+  // P(ij, ab) over packed pairs, molecular i >= j and local a >= b; the same matrix serves both
+  // atoms. The rotation keeps s apart from p, so P is block diagonal over the pair classes
+  // (ss), (ps) and (pp): every element outside the blocks is an exact zero and is neither formed
+  // nor summed, which leaves each sum below with the same terms in the same order.
+  struct Tables {
+    int pi[10], pj[10];  // the orbitals of each packed pair
+    int count[10];       // members of each pair's class, in increasing order
+    int members[10][6];
+    int which[10][10];   // which of the 22 local integrals (ab|cd) is, 1-based; 0 for none
+  };
+  static const Tables tab = [] {
+    Tables t{};
+    for (int i = 1, n = 0; i <= 4; ++i)
+      for (int j = 1; j <= i; ++j, ++n) t.pi[n] = i, t.pj[n] = j;
+    auto cls = [&](int u) { return (t.pi[u] > 1) + (t.pj[u] > 1); };
+    for (int u = 0; u < 10; ++u)
+      for (int v = 0; v < 10; ++v)
+        if (cls(v) == cls(u)) t.members[u][t.count[u]++] = v;
+    // fixed by the orbital kinds alone: found once, by looking up the numbers 1..22 themselves
+    double numbers[22];
+    for (int k = 0; k < 22; ++k) numbers[k] = k + 1;
+    for (int u = 0; u < 10; ++u)
+      for (int v = 0; v < 10; ++v)
+        t.which[u][v] = static_cast<int>(
+            localIntegral(numbers, kindOf(t.pi[u], t.pj[u]), kindOf(t.pi[v], t.pj[v])));
+    return t;
+  }();
+  // Only the rows of the pairs an atom has are used: an s-only atom has the (ss) row alone.
+  const int rowsP = std::max(nA, nB);
+  double P[10][10];
+  for (int u = 0; u < rowsP; ++u)
+    for (int k = 0; k < tab.count[u]; ++k) {
+      const int v = tab.members[u][k];
+      const int i = tab.pi[u], j = tab.pj[u], a = tab.pi[v], b = tab.pj[v];
+      P[u][v] = a == b ? T[i][a] * T[j][a] : T[i][a] * T[j][b] + T[i][b] * T[j][a];
     }
-  for (int u = 0; u < 10; ++u)
-    for (int v = 0; v < 10; ++v) L[u][v] = localIntegral(RI, kindOf(pi[u], pj[u]), kindOf(pi[v], pj[v]));
-  // W1(ij, cd) = sum_ab PA(ij, ab) L(ab, cd), then the block = W1 PB^T
+  // Likewise only the columns of the pairs B has: its (ss) row of P reaches column (ss) alone.
+  double L[10][10];
+  for (int w = 0; w < nA; ++w)
+    for (int v = 0; v < nB; ++v) L[w][v] = tab.which[w][v] > 0 ? RI[tab.which[w][v] - 1] : 0.0;
+  // W1(ij, cd) = sum_ab P(ij, ab) L(ab, cd), then the block = W1 P^T
   double W1[10][10];
   for (int u = 0; u < nA; ++u)
-    for (int v = 0; v < 10; ++v) {
+    for (int v = 0; v < nB; ++v) {
       double s = 0;
-      for (int w = 0; w < 10; ++w) s += PA[u][w] * L[w][v];
+      for (int k = 0; k < tab.count[u]; ++k) {
+        const int w = tab.members[u][k];
+        s += P[u][w] * L[w][v];
+      }
       W1[u][v] = s;
     }
   for (int u = 0; u < nA; ++u)
     for (int k = 0; k < nB; ++k) {
       double s = 0;
-      for (int v = 0; v < 10; ++v) s += W1[u][v] * PB[k][v];
+      for (int m = 0; m < tab.count[k]; ++m) {
+        const int v = tab.members[k][m];
+        s += W1[u][v] * P[k][v];
+      }
       W[u * nB + k] = s;
     }
   return nA * nB;
@@ -187,10 +231,15 @@ CoreAtom coreAtom(int e) {
   a.Z = ELEMTAB.ELCORE(e);
   a.hasOrbitals = ELEMTAB.ELNORB(e) > 0;
   a.ALP = cc.ALP(e);
-  for (int k = 1; k <= 10; ++k) {
-    a.K[k - 1] = cc.GAUSS1(e, k);
-    a.L[k - 1] = cc.GAUSS2(e, k);
-    a.M[k - 1] = cc.GAUSS3(e, k);
+  // Element e's row of each table: checked at both ends, then read directly (one per pair).
+  const double* tables[3] = {&cc.GAUSS1(e, 1), &cc.GAUSS2(e, 1), &cc.GAUSS3(e, 1)};
+  (void)cc.GAUSS1(e, 10), (void)cc.GAUSS2(e, 10), (void)cc.GAUSS3(e, 10);
+  const std::size_t stride[3] = {static_cast<std::size_t>(cc.GAUSS1.rows()), static_cast<std::size_t>(cc.GAUSS2.rows()),
+                                 static_cast<std::size_t>(cc.GAUSS3.rows())};
+  for (std::size_t k = 0; k < 10; ++k) {
+    a.K[k] = tables[0][k * stride[0]];
+    a.L[k] = tables[1][k * stride[1]];
+    a.M[k] = tables[2][k * stride[2]];
   }
   return a;
 }

@@ -7,6 +7,7 @@
 // eigenvalue; an eigenvalue that needs more ends the solver with its index as the error flag,
 // and RSP then returns what it has without a message.
 // Reads  nothing shared    Writes  its own work vectors and machine constants
+#include <algorithm>
 #include <cmath>
 #include <cfloat>
 #include <cstddef>
@@ -189,6 +190,73 @@ void TQLRAT(int N, double* D, double* E2, int& IERR, double EPS) {
   }
 }
 
+namespace {
+
+// The plane rotations of TQL2 wait in a list and are then applied to one block of rows of Z at a
+// time: a rotation acts on every row alike, so each element goes through the same operations in
+// the same order as when every rotation sweeps two whole columns, while the block stays in cache
+// across many QL sweeps instead of Z streaming through memory once per sweep.
+class PendingRotations {
+ public:
+  PendingRotations(double* Z, std::size_t ld, int n) : z_(Z), ld_(ld), n_(n) {
+    // a few dozen sweeps' worth: work proportional to the order
+    const std::size_t cap = std::max<std::size_t>(4096, 32 * static_cast<std::size_t>(n));
+    if (list().capacity() < cap) list().reserve(cap);
+    list().clear();
+  }
+  ~PendingRotations() { flush(); }
+  // Columns i and i + 1 (1-based): z(i+1) <- s z(i) + c z(i+1), z(i) <- c z(i) - s z(i+1).
+  void add(int i, double c, double s) {
+    list().push_back({i, c, s});
+    if (list().size() == list().capacity()) flush();
+  }
+  void flush() {
+    for (int r0 = 0; r0 < n_; r0 += kRows) {
+      const int rows = std::min(kRows, n_ - r0);
+      for (const Rotation& rot : list()) {
+        double* zi = z_ + static_cast<std::size_t>(rot.i - 1) * ld_ + r0;
+        double* zi1 = zi + ld_;
+        if (rows == kRows)
+          rotate<kRows>(zi, zi1, rot.c, rot.s);
+        else
+          rotate(zi, zi1, rot.c, rot.s, rows);
+      }
+    }
+    list().clear();
+  }
+
+ private:
+  static constexpr int kRows = 32;
+  struct Rotation {
+    int i;
+    double c, s;
+  };
+  static std::vector<Rotation>& list() {
+    static std::vector<Rotation> pending;
+    return pending;
+  }
+  template <int Rows>
+  static void rotate(double* __restrict zi, double* __restrict zi1, double c, double s) {
+    for (int k = 0; k < Rows; ++k) {
+      const double t = zi1[k];
+      zi1[k] = s * zi[k] + c * t;
+      zi[k] = c * zi[k] - s * t;
+    }
+  }
+  static void rotate(double* __restrict zi, double* __restrict zi1, double c, double s, int rows) {
+    for (int k = 0; k < rows; ++k) {
+      const double t = zi1[k];
+      zi1[k] = s * zi[k] + c * t;
+      zi[k] = c * zi[k] - s * t;
+    }
+  }
+  double* z_;
+  std::size_t ld_;
+  int n_;
+};
+
+}  // namespace
+
 void TQL2(int NM, int N, double* D, double* E, double* Z, int& IERR, double EPS) {
   auto d = [D](int k) -> double& { return D[k - 1]; };
   auto e = [E](int k) -> double& { return E[k - 1]; };
@@ -196,6 +264,7 @@ void TQL2(int NM, int N, double* D, double* E, double* Z, int& IERR, double EPS)
   auto col = [Z, ld](int k) { return Z + static_cast<std::size_t>(k - 1) * ld; };
   IERR = 0;
   if (N <= 1) return;
+  PendingRotations pending(Z, ld, N);  // also reaches Z when an eigenvalue fails to converge
   for (int i = 2; i <= N; ++i) e(i - 1) = e(i);
   double f = 0.0, b = 0.0;
   e(N) = 0.0;
@@ -241,13 +310,7 @@ void TQL2(int NM, int N, double* D, double* E, double* Z, int& IERR, double EPS)
           }
           p = c * d(i) - s * g;
           d(i + 1) = h + s * (c * g + s * d(i));
-          double* zi = col(i);
-          double* zi1 = col(i + 1);
-          for (int k = 0; k < N; ++k) {
-            const double t = zi1[k];
-            zi1[k] = s * zi[k] + c * t;
-            zi[k] = c * zi[k] - s * t;
-          }
+          pending.add(i, c, s);
         }
         e(l) = s * p;
         d(l) = c * p;
@@ -255,6 +318,7 @@ void TQL2(int NM, int N, double* D, double* E, double* Z, int& IERR, double EPS)
     }
     d(l) += f;
   }
+  pending.flush();  // before the vectors are sorted
   // Ascending order, the vectors following their values.
   for (int ii = 2; ii <= N; ++ii) {
     const int i = ii - 1;

@@ -3,8 +3,10 @@
 // eta = (ra - rb)/R; every term integrates to A_i(p) B_j(q).
 // Reads nothing shared; BFN is the general route's B table.
 #include <cmath>
+#include <vector>
 
 #include "electronic/electronic.h"
+#include "shared/stop.h"
 
 namespace quelt {
 
@@ -75,10 +77,24 @@ Poly centre(int n, int l, int m, double sign) {
   return times(power(r, n - 1 - l), ang);
 }
 
-}  // namespace
+// The non-zero coefficients of the product polynomial, in increasing (i, j) order. They depend
+// only on the quantum numbers, not on the exponents or the distance.
+struct Term {
+  int i, j;  // powers of xi and eta
+  double c;
+};
+struct Terms {
+  bool ready = false;
+  std::vector<Term> t;
+};
 
-double ellipsoidalOverlap(int nA, int nB, int la, int lb, int m, double zetaA, double zetaB, double R,
-                          const double* A, const double* B) {
+const Terms& productTerms(int nA, int nB, int la, int lb, int m) {
+  // n up to 6, l and m up to 2, as the degree bound above assumes
+  static Terms cache[7][7][3][3][3];
+  if (nA < 1 || nA > 6 || nB < 1 || nB > 6 || la < 0 || la > 2 || lb < 0 || lb > 2 || m < 0 || m > 2)
+    runtimeError("An overlap integral was asked for quantum numbers beyond n = 6, l = 2");
+  Terms& terms = cache[nA][nB][la][lb][m];
+  if (terms.ready) return terms;
   Poly p = times(centre(nA, la, m, 1.0), centre(nB, lb, m, -1.0));
   // rho_a^m rho_b^m = (xi^2 - 1)^m (1 - eta^2)^m, and the volume element (xi^2 - eta^2)
   Poly rho;
@@ -91,10 +107,19 @@ double ellipsoidalOverlap(int nA, int nB, int la, int lb, int m, double zetaA, d
   vol.c[2][0] = 1;
   vol.c[0][2] = -1;
   p = times(p, vol);
-  double sum = 0;
   for (int i = 0; i < kDeg; ++i)
     for (int j = 0; j < kDeg; ++j)
-      if (p.c[i][j] != 0.0) sum += p.c[i][j] * A[i] * B[j];
+      if (p.c[i][j] != 0.0) terms.t.push_back({i, j, p.c[i][j]});
+  terms.ready = true;
+  return terms;
+}
+
+}  // namespace
+
+double ellipsoidalOverlap(int nA, int nB, int la, int lb, int m, double zetaA, double zetaB, double R,
+                          const double* A, const double* B) {
+  double sum = 0;
+  for (const Term& term : productTerms(nA, nB, la, lb, m).t) sum += term.c * A[term.i] * B[term.j];
   const double normA = std::pow(2 * zetaA, nA + 0.5) / std::sqrt(factorial(2 * nA));
   const double normB = std::pow(2 * zetaB, nB + 0.5) / std::sqrt(factorial(2 * nB));
   const double pi = 3.14159265358979323846;

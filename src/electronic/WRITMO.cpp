@@ -599,7 +599,7 @@ void WRITMO(double& TSTART, double& HFORM) {
     WRITEF(6, "(//10X,                                               'MULTI-ELECTRON CONFIGURATION INTERACTION "
               "CALCULATION',//)");
     OPTCTL.PASSFLG = 3;  // turns on the C.I. printout
-    // HOOK(MECI): MECI(EIGVEC.EALPHA, EIGVEC.CALPHA), its result not used.
+    MECI(eig.EALPHA.raw(), eig.CALPHA.raw());  // for its printout only
   }
 
   // The orbital file comes before the population analysis, which overwrites the vectors.

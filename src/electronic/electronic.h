@@ -285,8 +285,46 @@ void SPLINE();
 // next unused unit vector.
 void SCHMIT(double* U, int N, int NDIM);
 void SCHMIB(double* U, int N, int NDIM);
-// C.I. correction to the SCF energy, eV, from the eigenvalues and eigenvectors.
+
+// ---- Configuration interaction (active space of at most 10 M.O.s; the microstates are the
+// ---- columns of ROTMAT.MSALPH and MSBETA, the integrals over active M.O.s CIINTS)
+
+// Energy (eV) of the selected C.I. state relative to the reference energy of the active space,
+// from the M.O. energies EIGS and coefficients C (NORBTOT, NORBTOT); fills the C.I. areas.
 double MECI(const double* EIGS, double* C);
+// Columns of the arrangement table of PERM.
+inline constexpr int kPermColumns = 60;
+// The NARR ways of placing NSPINEL electrons of one spin in NACTMO orbitals as the columns of
+// ARRTAB (NDIM, 60), 1 for occupied, lexicographic with the highest orbital fastest.
+void PERM(int* ARRTAB, int NSPINEL, int NACTMO, int NDIM, int& NARR);
+// Energy (eV) of the microstate ALPHA, BETA (NACTMO occupations each) from the active orbital
+// energies ECIMO, with the reference mean field removed, and the integrals XY.
+double DIAGI(const int* ALPHA, const int* BETA, const double* ECIMO, const Array4<double>& XY, int NACTMO);
+// Reference energy (eV) of the active space from ECIMO (NACTMO) and CIWRK.OCCREF.
+double referenceEnergy(const double* ECIMO, int NACTMO);
+// The packed C.I. matrix CIMAT (NMICRO) over the current microstates, with the diagonal DIAG
+// (relative to the reference energy); records the spin-exchange partners in MECIW.
+void MECIH(const double* DIAG, double* CIMAT, int NACTMO, int NMICRO);
+// Elements <1|H|2> between microstate 1 (A1, B1) and 2 (A2, B2) that differ by one alpha
+// electron, one beta electron, two alpha, two beta, one alpha and one beta electron.
+double AABABC(const int* A1, const int* B1, const int* A2, int NACTMO);
+double BABBBC(const int* A1, const int* B1, const int* B2, int NACTMO);
+double AABACD(const int* A1, const int* B1, const int* A2, const int* B2, int NACTMO);
+double BABBCD(const int* A1, const int* B1, const int* A2, const int* B2, int NACTMO);
+double AABBCD(const int* A1, const int* B1, const int* A2, const int* B2, int NACTMO);
+// For the M.O. energies EIGS: GSE the reference energy, ECIMO (NACTMO) the active orbital
+// energies less the reference mean field, DIAG (NMICRO) the microstate energies less GSE.
+void MECID(const double* EIGS, double& GSE, double* ECIMO, double* DIAG);
+// Adds the density change of the selected C.I. state to DENSMAT.PTOT; C (NORBTOT, NORBTOT)
+// the M.O.s, D (NACTMO, NACTMO) and W (NORBTOT, NACTMO) work.
+void MECIP(const double* C, int NORBTOT, double* D, double* W);
+// (ij|kl) over M.O.s: W (NORBTOT, NACTMO, NACTMO(NACTMO+1)/2) for every M.O. k, active l and
+// active pair ij, and CIINTS over the active M.O.s; CAMO = column NCORE+1 of C; WCAP the
+// reals W can hold.
+void IJKL(const double* CAMO, const double* C, int NCORE, int NACTMO, double* W, long WCAP);
+// Coulomb potential V of the M.O. pair density P, both as per-atom packed blocks (1, 10 or 45
+// elements for atoms of 1, 4 or 9 orbitals, atom after atom).
+void PARTXY(const double* P, double* V);
 
 // ---- The SCF cycle
 

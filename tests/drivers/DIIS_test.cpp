@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "driver_testing.h"
@@ -44,6 +46,38 @@ TEST(DIIS, TheFirstPointOfAHistoryIsReturnedAsItIs) {
   EXPECT_NEAR(s.x[0], 0.5, 1e-14);
   EXPECT_NEAR(s.x[1], 0.2, 1e-14);
   EXPECT_NEAR(s.f, -3.0, 1e-14);
+}
+
+// A single point's coefficient is 1 exactly: a rounding of it below 1 would hand the optimiser
+// a copy of the current point scaled by a hair, with a smaller gradient and (for a positive
+// heat) a lower estimated heat, which it takes as a GDIIS step; its next line search is then
+// one trial step that keeps whatever heat it finds.
+TEST(DIIS, ASinglePointComesBackExactlyForAnyHessianAndGradient) {
+  ScratchFolder folder;
+  newDriverJob(" ", 6);
+  const int n = 6;
+  std::uint64_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<double>(seed >> 11) / 9007199254740992.0 - 0.5;
+  };
+  for (int trial = 0; trial < 200; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    std::vector<double> x(n), g(n), h(static_cast<std::size_t>(n) * (n + 1) / 2, 0.0);
+    for (int i = 0; i < n; ++i) {
+      x[i] = 1.5 + next();
+      g[i] = 40.0 * next();
+      h[static_cast<std::size_t>(i + 1) * i / 2 + i] = 0.01 + 0.1 * (next() + 0.5);
+    }
+    const double f = 21.0 + next();
+    std::vector<double> xnew = x, gnew = g;
+    double fnew = 0.0;
+    int first = 1;
+    DIIS(xnew.data(), x.data(), gnew.data(), g.data(), fnew, f, h.data(), n, first);
+    ASSERT_EQ(xnew, x);
+    ASSERT_EQ(gnew, g);
+    ASSERT_EQ(fnew, f);
+  }
 }
 
 // Two points on a line through the minimum of a bowl with the exact inverse Hessian: the

@@ -203,5 +203,54 @@ TEST(DIAG, HonoursTheLeadingDimension) {
   EXPECT_NEAR(inOrbitals(F, packedC, 2, 1, 2), 0.0, 1e-15);
 }
 
+// A molecule-sized case, 150 orbitals held with a wider leading dimension: with every coupling
+// of the same order, the occupied space DIAG leaves differs from the exact one by O(delta^2),
+// so a tenth of the coupling leaves about a hundredth of the gap, while the orbitals it started
+// from differ by O(delta); the rows beyond the order stay as they were.
+TEST(DIAG, RemovesTheCouplingToFirstOrderInALargeWideArray) {
+  sizeAreasOnce();
+  testing::TrapsOn traps;
+  const int n = 150, nocc = 60, mdim = 157;
+  Vec e(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) e[static_cast<std::size_t>(i)] = i < nocc ? -30.0 + 0.25 * i : 1.0 + 0.1 * (i - nocc);
+  const Vec C0 = testing::randomOrthogonal(n, 23);
+  const Vec g = testing::randomVec(static_cast<std::size_t>(n) * n, 29, 0.5, 1.0);
+  double gap[2][2];  // [delta][before, after]
+  for (int d = 0; d < 2; ++d) {
+    const double delta = d == 0 ? 1e-3 : 1e-4;
+    Vec M(static_cast<std::size_t>(n) * n, 0.0);
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < i; ++j) {
+        const double c = delta * g[static_cast<std::size_t>(i) * n + j] * ((i + j) % 2 ? -1.0 : 1.0);
+        M[static_cast<std::size_t>(j) * n + i] = M[static_cast<std::size_t>(i) * n + j] = c;
+      }
+    for (int i = 0; i < n; ++i) M[static_cast<std::size_t>(i) * n + i] = e[static_cast<std::size_t>(i)];
+    const Vec F = toBasis(C0, M, n);
+
+    Vec wide(static_cast<std::size_t>(mdim) * n, 7.0);
+    for (int k = 0; k < n; ++k)
+      for (int r = 0; r < n; ++r)
+        wide[static_cast<std::size_t>(k) * mdim + r] = C0[static_cast<std::size_t>(k) * n + r];
+    DIAG(F.data(), wide.data(), nocc, e.data(), mdim, n);
+    Vec C(static_cast<std::size_t>(n) * n);
+    for (int k = 0; k < n; ++k)
+      for (int r = 0; r < mdim; ++r) {
+        const double x = wide[static_cast<std::size_t>(k) * mdim + r];
+        if (r < n)
+          C[static_cast<std::size_t>(k) * n + r] = x;
+        else
+          EXPECT_EQ(x, 7.0) << "row " << r + 1 << " of column " << k + 1;
+      }
+    Vec a = F, exactE(static_cast<std::size_t>(n)), exactC(static_cast<std::size_t>(n) * n);
+    HQRII(a.data(), n, n, exactE.data(), exactC.data());
+    EXPECT_LE(testing::worstOrthonormality(C.data(), n, n), 1e-13);
+    gap[d][0] = projectorGap(C0, exactC, n, nocc);
+    gap[d][1] = projectorGap(C, exactC, n, nocc);
+  }
+  EXPECT_NEAR(gap[0][0] / gap[1][0], 10.0, 1.0);
+  EXPECT_NEAR(gap[0][1] / gap[1][1], 100.0, 20.0);
+  EXPECT_LT(gap[0][1], 0.1 * gap[0][0]);
+}
+
 }  // namespace
 }  // namespace quelt

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "electronic/electronic.h"
@@ -129,6 +130,55 @@ TEST(ROTATE, PairAlongZIsTheLimitOfATiltedPair) {
     block(RI, true, true, d, W);
     block(RI, true, true, e, V);
     for (int m = 0; m < 100; ++m) EXPECT_NEAR(V[m], W[m], 1e-8) << m;
+  }
+}
+
+// Block of a pair whose axis is tilted by theta from the z axis (azimuth phi), against the
+// block of the pair exactly on the axis carried through the same rotation as a tensor: near the
+// axis the frame must stay orthonormal, so that the pair energy is smooth there.
+TEST(ROTATE, PairsJustOffTheZAxisAreTheTurnedAxialPair) {
+  double RI[22], CORE[8];
+  reppMultipole(kC, kN, 1.25, RI, CORE);
+  const double tilts[] = {1e-9, 3e-6, 5e-5, 1.0e-4, 1.41e-4, 1.415e-4, 3e-4, 2e-3, 0.05};
+  const double azimuths[] = {0.0, 0.6, 2.2, -1.9, 3.14159};
+  for (double sign : {1.0, -1.0}) {
+    const double d0[3] = {0, 0, 1.25 * sign};
+    double W0[100];
+    block(RI, true, true, d0, W0);
+    for (double theta : tilts)
+      for (double phi : azimuths) {
+        // rotation by theta about the unit axis n = (-sin phi, cos phi, 0)
+        const double n[3] = {-std::sin(phi), std::cos(phi), 0.0}, c = std::cos(theta), s = std::sin(theta);
+        double Q[3][3];
+        for (int i = 0; i < 3; ++i)
+          for (int j = 0; j < 3; ++j) Q[i][j] = (i == j ? c : 0.0) + (1 - c) * n[i] * n[j];
+        Q[0][1] -= s * n[2], Q[0][2] += s * n[1], Q[1][0] += s * n[2];
+        Q[1][2] -= s * n[0], Q[2][0] -= s * n[1], Q[2][1] += s * n[0];
+        double d[3] = {};
+        for (int i = 0; i < 3; ++i)
+          for (int j = 0; j < 3; ++j) d[i] += Q[i][j] * d0[j];
+        double W[100];
+        block(RI, true, true, d, W);
+        double T[4][4] = {{1, 0, 0, 0}};
+        for (int i = 0; i < 3; ++i)
+          for (int j = 0; j < 3; ++j) T[i + 1][j + 1] = Q[i][j];
+        double worst = 0.0;
+        for (int p = 1; p <= 4; ++p)
+          for (int q = 1; q <= p; ++q)
+            for (int r = 1; r <= 4; ++r)
+              for (int t = 1; t <= r; ++t) {
+                double want = 0;
+                for (int i = 1; i <= 4; ++i)
+                  for (int j = 1; j <= 4; ++j)
+                    for (int k = 1; k <= 4; ++k)
+                      for (int l = 1; l <= 4; ++l)
+                        want += T[p - 1][i - 1] * T[q - 1][j - 1] * T[r - 1][k - 1] * T[t - 1][l - 1] * at(W0, i, j, k, l);
+                worst = std::max(worst, std::abs(at(W, p, q, r, t) - want));
+              }
+        // Just outside the fixed-axes region sqrt(1 - x_z^2) keeps only part of its digits.
+        const double tolerance = 1e-11 + (theta > 1.4142e-4 ? 8e-15 / (theta * theta) : 0.0);
+        EXPECT_LT(worst, tolerance) << "tilt " << theta << " azimuth " << phi << " sign " << sign;
+      }
   }
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "control/control.h"
 #include "control/paramdata.h"
 #include "electronic/electronic.h"
 #include "electronic/workareas.h"
@@ -13,6 +14,7 @@
 #include "shared/sizes.h"
 #include "shared/stop.h"
 #include "shared/storage.h"
+#include "shared/text.h"
 #include "shared/units.h"
 
 namespace quelt {
@@ -195,6 +197,51 @@ TEST(SETUPG, EveryTypeUpToFifteenHasItsExpansion) {
   double R = 0;
   GOVER(17, 1, a, b, R, DI);  // chlorine, the fifteenth type, with hydrogen
   EXPECT_GT(DI(1, 1), 0.1);
+}
+
+// Water at O-H 0.9572 angstrom and 104.52 degrees, a single SCF with the Gaussian overlaps: the
+// heats of formation the six-Gaussian route is known to give.
+TEST(SETUPG, WaterHeatsWithGaussianOverlaps) {
+  struct Case {
+    const char* keys;
+    double heat;  // kcal/mol
+  };
+  const Case cases[] = {{" 1SCF ANALYT", -60.62}, {" 1SCF ANALYT AM1", -59.19}, {" 1SCF ANALYT PM3", -53.16}};
+  const std::string name = "setupg_water.txt";
+  OPEN(6, name);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    const int previousJob = CALCNO;  // the storage set-up zeroes the job counter
+    initialiseStorage(kSize220);
+    loadInitialData();
+    CALCNO = previousJob + 1;
+    KEYLINE = padded(c.keys, 241);
+    auto& zm = ZMCONN;
+    zm.NATALL = 3;
+    const int codes[3] = {8, 1, 1}, na[3] = {0, 1, 1}, nb[3] = {0, 0, 2};
+    const double values[3][3] = {{0, 0, 0}, {0.9572, 0, 0}, {0.9572, 104.52 * 3.1415926536 / 180.0, 0}};
+    OPTVAR.NVAR = 0;
+    for (int i = 1; i <= 3; ++i) {
+      zm.ATLAB(i) = codes[i - 1];
+      zm.NA(i) = na[i - 1], zm.NB(i) = nb[i - 1], zm.NC(i) = 0;
+      for (int m = 1; m <= 3; ++m) GEOARR.GEO(m, i) = values[i - 1][m - 1];
+      for (int m = 1; m <= 3 && m < i; ++m) {
+        ++OPTVAR.NVAR;
+        OPTVAR.VARLOC(1, OPTVAR.NVAR) = i;
+        OPTVAR.VARLOC(2, OPTVAR.NVAR) = m;
+        OPTVAR.XPARAM(OPTVAR.NVAR) = values[i - 1][m - 1];
+      }
+    }
+    MOLDAT(0);
+    OPTCTL.PASSFLG = 1;
+    ITCOUNT.TERMCODE = ITCOUNT.SCFSTAT = 1;
+    std::vector<double> grad(OPTVAR.NVAR + 1, 0.0);
+    double heat = 0.0;
+    COMPFG(OPTVAR.XPARAM.raw(), true, heat, true, grad.data(), false);
+    EXPECT_NEAR(heat, c.heat, 0.02);
+  }
+  CLOSE(6);
+  std::remove(name.c_str());
 }
 
 }  // namespace

@@ -605,6 +605,12 @@ TEST_F(WRITMOTest, CiPrintoutTurnsOnThePrintFlag) {
     keywords(c.keys);
     water();
     rhf(c.electrons);
+    // A closed shell under C.I. has its highest level as an open level holding two, as the
+    // molecule set-up makes it, so the C.I. that the printout runs has an active space.
+    if (std::string(c.keys).find("C.I.") != std::string::npos && c.electrons % 2 == 0) {
+      MOLSPEC.NCLOSED -= 1;
+      MOLSPEC.OCCOPEN = 2.0;
+    }
     OPTCTL.PASSFLG = 1;
     CLOSE(6);
     std::remove("FOR006");
