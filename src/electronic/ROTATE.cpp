@@ -94,6 +94,51 @@ double localIntegral(const double RI[22], PairKind A, PairKind B) {
 
 }  // namespace
 
+namespace {
+
+// The packed orbital pairs (ij), i >= j, of s, px, py, pz (ss = 0, ps = 1, pp = 2, ...) listed
+// by class: (ss), then the three (ps), then the six (pp), each class in increasing pair order.
+// The rotation keeps s apart from p, so the transformation over pairs is block diagonal over
+// these classes.
+constexpr int kPairI[10] = {1, 2, 2, 3, 3, 3, 4, 4, 4, 4};
+constexpr int kPairJ[10] = {1, 1, 2, 1, 2, 3, 1, 2, 3, 4};
+constexpr int kByClass[10] = {0, 1, 3, 6, 2, 4, 5, 7, 8, 9};
+
+// Block of P(ij, ab) for one class, positions Off..Off+Size-1 of the class order.
+template <int Off, int Size>
+void formBlock(const double T[5][5], double (&Pb)[Size][Size]) {
+  for (int r = 0; r < Size; ++r)
+    for (int t = 0; t < Size; ++t) {
+      const int u = kByClass[Off + r], v = kByClass[Off + t];
+      const int i = kPairI[u], j = kPairJ[u], a = kPairI[v], b = kPairJ[v];
+      Pb[r][t] = a == b ? T[i][a] * T[j][a] : T[i][a] * T[j][b] + T[i][b] * T[j][a];
+    }
+}
+
+// W1(r, c) = sum over t of the class of P(r, t) L(t, c), for the class's rows.
+template <int Off, int Size>
+void leftBlock(const double (&Pb)[Size][Size], const double L[10][10], int cols, double W1[10][10]) {
+  for (int r = 0; r < Size; ++r)
+    for (int c = 0; c < cols; ++c) {
+      double s = 0;
+      for (int t = 0; t < Size; ++t) s += Pb[r][t] * L[Off + t][c];
+      W1[Off + r][c] = s;
+    }
+}
+
+// W(r, q) = sum over t of the class of W1(r, t) P(q, t), for the class's columns.
+template <int Off, int Size>
+void rightBlock(const double (&Pb)[Size][Size], const double W1[10][10], int rows, double W[10][10]) {
+  for (int r = 0; r < rows; ++r)
+    for (int q = 0; q < Size; ++q) {
+      double s = 0;
+      for (int t = 0; t < Size; ++t) s += W1[r][Off + t] * Pb[q][t];
+      W[r][Off + q] = s;
+    }
+}
+
+}  // namespace
+
 int molecularBlock(const double RI[22], bool manyA, bool manyB, const double X[3], const double Y[3],
                    const double Z[3], double* W) {
   // T(i, a): molecular orbital i (s, px, py, pz) on local orbital a (s, sigma, pi1, pi2)
@@ -105,66 +150,48 @@ int molecularBlock(const double RI[22], bool manyA, bool manyB, const double X[3
     T[2 + m][4] = Z[m];
   }
   const int nA = manyA ? 10 : 1, nB = manyB ? 10 : 1;
-  // P(ij, ab) over packed pairs, molecular i >= j and local a >= b; the same matrix serves both
-  // atoms. The rotation keeps s apart from p, so P is block diagonal over the pair classes
-  // (ss), (ps) and (pp): every element outside the blocks is an exact zero and is neither formed
-  // nor summed, which leaves each sum below with the same terms in the same order.
-  struct Tables {
-    int pi[10], pj[10];  // the orbitals of each packed pair
-    int count[10];       // members of each pair's class, in increasing order
-    int members[10][6];
-    int which[10][10];   // which of the 22 local integrals (ab|cd) is, 1-based; 0 for none
-  };
-  static const Tables tab = [] {
-    Tables t{};
-    for (int i = 1, n = 0; i <= 4; ++i)
-      for (int j = 1; j <= i; ++j, ++n) t.pi[n] = i, t.pj[n] = j;
-    auto cls = [&](int u) { return (t.pi[u] > 1) + (t.pj[u] > 1); };
-    for (int u = 0; u < 10; ++u)
-      for (int v = 0; v < 10; ++v)
-        if (cls(v) == cls(u)) t.members[u][t.count[u]++] = v;
-    // fixed by the orbital kinds alone: found once, by looking up the numbers 1..22 themselves
+  // The block is P L P^T over orbital pairs, P(ij, ab) molecular i >= j by local a >= b (the
+  // same for both atoms) and L the local integrals (ab|cd). It is formed in the class order,
+  // where P is block diagonal: the elements outside the blocks are exact zeros, so every sum
+  // keeps its non-zero terms in their order. An s-only atom has the (ss) pair alone, first in
+  // that order.
+  // Which of the 22 local integrals (1-based, 0 for none) each (ab|cd) is, in the class order:
+  // fixed by the orbital kinds alone, so it is found once, by looking up the numbers 1..22.
+  static const auto which = [] {
+    std::array<std::array<int, 10>, 10> t{};
     double numbers[22];
     for (int k = 0; k < 22; ++k) numbers[k] = k + 1;
-    for (int u = 0; u < 10; ++u)
-      for (int v = 0; v < 10; ++v)
-        t.which[u][v] = static_cast<int>(
-            localIntegral(numbers, kindOf(t.pi[u], t.pj[u]), kindOf(t.pi[v], t.pj[v])));
+    for (int r = 0; r < 10; ++r)
+      for (int c = 0; c < 10; ++c) {
+        const int u = kByClass[r], v = kByClass[c];
+        t[r][c] = static_cast<int>(
+            localIntegral(numbers, kindOf(kPairI[u], kPairJ[u]), kindOf(kPairI[v], kPairJ[v])));
+      }
     return t;
   }();
-  // Only the rows of the pairs an atom has are used: an s-only atom has the (ss) row alone.
-  const int rowsP = std::max(nA, nB);
-  double P[10][10];
-  for (int u = 0; u < rowsP; ++u)
-    for (int k = 0; k < tab.count[u]; ++k) {
-      const int v = tab.members[u][k];
-      const int i = tab.pi[u], j = tab.pj[u], a = tab.pi[v], b = tab.pj[v];
-      P[u][v] = a == b ? T[i][a] * T[j][a] : T[i][a] * T[j][b] + T[i][b] * T[j][a];
-    }
-  // Likewise only the columns of the pairs B has: its (ss) row of P reaches column (ss) alone.
   double L[10][10];
-  for (int w = 0; w < nA; ++w)
-    for (int v = 0; v < nB; ++v) L[w][v] = tab.which[w][v] > 0 ? RI[tab.which[w][v] - 1] : 0.0;
-  // W1(ij, cd) = sum_ab P(ij, ab) L(ab, cd), then the block = W1 P^T
-  double W1[10][10];
-  for (int u = 0; u < nA; ++u)
-    for (int v = 0; v < nB; ++v) {
-      double s = 0;
-      for (int k = 0; k < tab.count[u]; ++k) {
-        const int w = tab.members[u][k];
-        s += P[u][w] * L[w][v];
-      }
-      W1[u][v] = s;
-    }
-  for (int u = 0; u < nA; ++u)
-    for (int k = 0; k < nB; ++k) {
-      double s = 0;
-      for (int m = 0; m < tab.count[k]; ++m) {
-        const int v = tab.members[k][m];
-        s += W1[u][v] * P[k][v];
-      }
-      W[u * nB + k] = s;
-    }
+  for (int r = 0; r < nA; ++r)
+    for (int c = 0; c < nB; ++c) L[r][c] = which[r][c] > 0 ? RI[which[r][c] - 1] : 0.0;
+  double P0[1][1], P1[3][3], P2[6][6];
+  formBlock<0, 1>(T, P0);
+  if (manyA || manyB) {
+    formBlock<1, 3>(T, P1);
+    formBlock<4, 6>(T, P2);
+  }
+  double W1[10][10], Wc[10][10];
+  leftBlock<0, 1>(P0, L, nB, W1);
+  if (manyA) {
+    leftBlock<1, 3>(P1, L, nB, W1);
+    leftBlock<4, 6>(P2, L, nB, W1);
+  }
+  rightBlock<0, 1>(P0, W1, nA, Wc);
+  if (manyB) {
+    rightBlock<1, 3>(P1, W1, nA, Wc);
+    rightBlock<4, 6>(P2, W1, nA, Wc);
+  }
+  // back to the packed pair order, A's pairs by rows
+  for (int r = 0; r < nA; ++r)
+    for (int q = 0; q < nB; ++q) W[kByClass[r] * nB + kByClass[q]] = Wc[r][q];
   return nA * nB;
 }
 

@@ -96,10 +96,21 @@ bool timerLines() {
   const auto lines = ScratchFolder::lines("listing");
   CHECK(lines.size() == 3);
   // The first call starts both clocks; each call charges itself 0.026 s, so two calls in a row
-  // show an interval of -0.026 s and the total loses 0.026 s a call.
-  CHECK(lines[0] == std::string(40, ' ') + "TIME LOST:   0.00");
-  CHECK(lines[1] == "  AFTER ITER INTERVAL:  -0.03 INTEGRAL:   -0.05");
-  CHECK(lines[2] == std::string(40, ' ') + "TIME LOST:  -0.03");
+  // show an interval of -0.026 s and the total loses 0.026 s a call. The CPU time the calls
+  // themselves take (a few milliseconds, more under the sanitizers) comes on top.
+  const std::string lost = std::string(40, ' ') + "TIME LOST:";
+  CHECK(lines[0].substr(0, lost.size()) == lost && lines[0].size() == lost.size() + 7);
+  CHECK(lines[2].substr(0, lost.size()) == lost && lines[2].size() == lost.size() + 7);
+  CHECK(lines[1].size() == 47 && lines[1].substr(0, 22) == "  AFTER ITER INTERVAL:" &&
+        lines[1].substr(29, 10) == " INTEGRAL:");
+  const double first = std::stod(lines[0].substr(lost.size()));
+  const double interval = std::stod(lines[1].substr(22, 7));
+  const double total = std::stod(lines[1].substr(39));
+  const double last = std::stod(lines[2].substr(lost.size()));
+  CHECK(first >= 0.0 && first <= 0.02);
+  CHECK(interval >= -0.03 && interval <= -0.01);
+  CHECK(total >= -0.05 && total <= -0.02);
+  CHECK(last >= -0.03 && last <= -0.01);
   return true;
 }
 
