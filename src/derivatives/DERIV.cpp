@@ -77,19 +77,23 @@ void DERIV(Array2<double>& GEO, double* GRAD) {
   // Route. A non-variational wavefunction takes the analytical C.I. route unless NOANCI is
   // given or every orbital is occupied; then the frozen-density gradient is corrected by the
   // full-SCF error function, renewed near convergence or on every call of a single point.
-  bool refresh = false;
+  bool refresh = false, analytical = false;
   if (job.nonVariational) {
-    // HOOK(DERNVO): with !hasKey(KEYLINE, "NOANCI") && mol.NORBTOT != mol.NOPENHI the analytical
-    // C.I. route prints "DOING ANALYTICAL C.I. DERIVATIVES" under DERIV and DERNVO(CARTXYZ,
-    // CARTDER) fills the Cartesian derivatives. Until it exists, every non-variational
-    // wavefunction takes the full-SCF-corrected route below.
-    refresh = gin < job.fullScfLimit || job.oneScf;
+    analytical = !hasKey(KEYLINE, "NOANCI") && mol.NORBTOT != mol.NOPENHI;
+    refresh = !analytical && (gin < job.fullScfLimit || job.oneScf);
   }
 
   if (SYMDEP.NDEP != 0) SYMTRY();
   GMETRY(GEO, dx.CARTXYZ);
-  if (job.debug) WRITELIST(6, {"DOING VARIATIONALLY OPIMIZED DERIVATIVES"});
-  DCART(dx.CARTXYZ, dx.CARTDER);
+  if (analytical) {
+    // Before the Jacobian below: the relaxation reads the C.I.'s table in SCFOLD, which the
+    // Jacobian then overwrites.
+    if (job.debug) WRITELIST(6, {"DOING ANALYTICAL C.I. DERIVATIVES"});
+    DERNVO(dx.CARTXYZ, dx.CARTDER);
+  } else {
+    if (job.debug) WRITELIST(6, {"DOING VARIATIONALLY OPIMIZED DERIVATIVES"});
+    DCART(dx.CARTXYZ, dx.CARTDER);
+  }
 
   int ncol = 0;
   auto& b = SCFOLD.RAW;

@@ -7,6 +7,8 @@
 // Coordinates are (3, atoms) arrays in angstrom; derivatives are in kcal/mol per angstrom or
 // per radian; a gradient is a raw double* to its first element (variable 1).
 #pragma once
+#include <algorithm>
+
 #include "electronic/electronic.h"
 #include "shared/array.h"
 
@@ -84,5 +86,72 @@ double coreCoreSlopeNDDO(bool gaussians, const CoreAtom& I, const CoreAtom& J, d
 // The same for MINDO/3, with the one-centre values gssI, gssJ and the pair's table value.
 double coreCoreSlopeMINDO3(const CoreAtom& I, const CoreAtom& J, double gssI, double gssJ, double pairAlpha,
                            double R, double del1);
+
+// ---- non-variational wavefunctions (C.I., fractionally occupied open shells)
+// Rotation pairs between the M.O. groups (closed 1..NCLGRP, open, virtual above NOPENHI) come
+// in the order closed-open, closed-virtual, open-virtual, the upper group's orbital fastest.
+// Active-space vectors (FMOON layout, fmoonLength() long): for each active M.O. j in turn its
+// elements with the other orbitals of its group that it rotates with (every lower one, then
+// every inactive higher one), then the NACTMO diagonal elements.
+
+// Cartesian derivatives DXYZ (3, NATREAL) of a non-variational wavefunction at the coordinates
+// COORD: frozen-orbital part plus orbital relaxation (renewed on every other call unless FORC or
+// PREC). Writes CIDIMS' group counts at a job's first call.
+void DERNVO(Array2<double>& COORD, Array2<double>& DXYZ);
+// Scaled orbital-energy differences AB and scale factors B of the rotation pairs from the
+// orbital energies E, the open-shell occupancy OCC and the group sizes.
+void DERI0(const double* E, int NORBTOT, double* B, double* AB, double OCC, int NCLGRP, int NOPGRP, int NVIRT);
+// Length of an active-space vector of the current C.I.
+int fmoonLength();
+// The orbitals of active M.O. j's group it rotates with: LO1..HI1 below it and LO2..HI2 above
+// the active space (an empty range has HI < LO).
+struct GroupPartners {
+  int lo1, hi1, lo2, hi2;
+  int count() const { return std::max(hi1 - lo1 + 1, 0) + std::max(hi2 - lo2 + 1, 0); }
+};
+GroupPartners groupPartners(int j);
+// Undivided central differences (+STEP minus -STEP along coordinate NCOORD of atom NATI) of the
+// packed one-electron matrix H, of the integral blocks W of the atom's pairs (partners in atom
+// order, the moved atom's orbital products outermost) and of the core-core energy ENUC.
+void DHCORE(const Array2<double>& COORD, double* H, double* W, double& ENUC, int NATI, int NCOORD, double STEP);
+// Size of the integral block DHCORE writes for a pair with the moved atom first.
+int dhcoreBlockSize(int elemA, int elemB);
+// For coordinate NUMBER (3(atom-1) + direction): the frozen-orbital derivative GRAD (kcal/mol
+// per angstrom), the Fock derivative over the rotation pairs times B (FMOOFF, NPAIR) and over
+// the active space (FMOON); C the eigenvectors, WORK (NORBTOT, NORBTOT) work. Fills CIINTS with
+// the derivatives of the active integrals.
+void DERI1(const double* C, int NORBTOT, const Array2<double>& COORD, int NUMBER, double* WORK, double& GRAD,
+           double* FMOOFF, double* FMOON, int NPAIR, const double* B);
+// Adds to the packed F the two-centre part of the Fock derivative at frozen densities PTOT,
+// PALPHA from DHCORE's integral differences W of the moved atom NATI.
+void DFOCK2(double* F, const double* PTOT, const double* PALPHA, const double* W, int NATREAL, const int* ORBFST,
+            const int* ORBMID, const int* ORBLST, int NATI);
+// Active integrals' differences into XY from DHCORE's blocks W of atom NATI; CAMO the active
+// M.O. columns (leading dimension NORBTOT).
+void DIJKL1(const double* CAMO, int NORBTOT, int NATI, const double* W, Array4<double>& XY);
+// c^T H c for the packed matrix H of order NMICRO.
+double ciExpectation(const double* H, const double* c, int NMICRO);
+// The lines "(4I5,F20.10)" of the unique active integrals XY, orbital numbers offset by NCORE.
+void printActiveIntegrals(Array4<double>& XY, int NACTMO, int NCORE);
+// Orbital relaxation of coordinate NUMBER: solves the scaled response equations for FMOOFF in
+// trial vectors kept in STORE (STORECAP reals: at most 31 vectors of 2 NPAIR + LFMOON), forms
+// the rotations U (NORBTOT, NORBTOT) and adds the relaxation of the C.I. energy to REL
+// (kcal/mol per angstrom). THR the residual threshold; B, AB from DERI0.
+void DERI2(const double* C, const double* E, int NORBTOT, int NPAIR, const double* FMOOFF, const double* FMOON,
+           int LFMOON, double* U, double* STORE, long STORECAP, double& REL, double THR, const double* B,
+           const double* AB, int NUMBER);
+// Orthonormalises the COUNT vectors of length NPAIR at X (STRIDE apart) in place by their
+// metric, keeping the leading directions up to 85 % of its trace; returns the number kept.
+int DERI21(double* X, int COUNT, long STRIDE, int NPAIR);
+// Response product PRODUCT (NPAIR) and active-space part ACTIVE of the scaled trial vector V.
+void DERI22(const double* C, int NORBTOT, int NPAIR, const double* V, double* PRODUCT, double* ACTIVE,
+            const double* B, const double* AB);
+// First-order rotations U (NORBTOT, NORBTOT; column j the change of M.O. j) and the relaxation
+// EREL of the orbital energies from the unscaled solution X, FMOON and its response G.
+void DERI23(const double* X, const double* FMOON, const double* E, const double* G, double* U, double* EREL,
+            int NORBTOT, double OCC);
+// Relaxation of the active integrals into XY from the rotations U of the active M.O.s and the
+// half-transformed integrals W (M.O., active, packed active pair).
+void DIJKL2(const double* U, int NORBTOT, int NACTMO, const double* W, Array4<double>& XY);
 
 }  // namespace quelt

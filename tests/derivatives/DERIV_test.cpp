@@ -177,9 +177,11 @@ TEST(DERIV, FullScfErrorFunctionIsRenewedBelowTheThresholdOrUnderASinglePoint) {
     double entering;  // length of the entering gradient, along variable 1
     bool renewed;
   };
-  const Renewal cases[] = {{"C.I. 1SCF", 5.0, true}, {"C.I.", 0.0, true}, {"C.I.", 0.0099999, true},
-                           {"C.I.", 0.01, false}, {"", 0.0, false}, {"PREC C.I.", 0.0001, false},
-                           {"PREC C.I.", 0.000099, true}};
+  // NOANCI keeps the C.I. wavefunction off the analytical route.
+  const Renewal cases[] = {{"C.I. NOANCI 1SCF", 5.0, true},     {"C.I. NOANCI", 0.0, true},
+                           {"C.I. NOANCI", 0.0099999, true},    {"C.I. NOANCI", 0.01, false},
+                           {"", 0.0, false},                    {"PREC C.I. NOANCI", 0.0001, false},
+                           {"PREC C.I. NOANCI", 0.000099, true}};
   for (const Renewal& r : cases) {
     setUpMolecule(molecules()[0], 2, r.keys);
     const double e0 = testing::frozenHeat(false);

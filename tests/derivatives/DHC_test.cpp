@@ -7,6 +7,7 @@
 #include "../control/scratch_folder.h"
 #include "derivatives/derivatives.h"
 #include "derivatives_fixture.h"
+#include "electronic/electronic.h"
 #include "shared/storage.h"
 #include "shared/units.h"
 
@@ -54,6 +55,53 @@ TEST(DHC, BondsAlongTheZAxisAreDifferentiatedAsAnyOther) {
       const int atom = OPTVAR.VARLOC(1, k), axis = OPTVAR.VARLOC(2, k);
       EXPECT_NEAR(d(axis, atom), want[static_cast<std::size_t>(k - 1)], c.tolerance)
           << "method " << c.method << " keys '" << c.keys << "' atom " << atom << " axis " << axis;
+    }
+  }
+}
+
+// Heat (kcal/mol) and gradient of the current job through the energy evaluator at the variables'
+// values plus `shift` on variable `k` (0: none), each a full SCF.
+double scfHeat(int k, double shift, std::vector<double>* gradient = nullptr) {
+  const int nvar = OPTVAR.NVAR;
+  std::vector<double> x(OPTVAR.XPARAM.raw(), OPTVAR.XPARAM.raw() + nvar), g(static_cast<std::size_t>(nvar), 0.0);
+  if (k > 0) x[static_cast<std::size_t>(k - 1)] += shift;
+  double heat = 0.0;
+  COMPFG(x.data(), true, heat, true, g.data(), gradient != nullptr);
+  if (gradient) *gradient = g;
+  return heat;
+}
+
+// Water's two equal O-H bonds. The central pair differences (PREC) and the analytical route
+// (ANALYT, with its own overlaps) give both bonds one gradient, that of central differences of
+// the heat. The default route takes each pair difference with the partner atom moved by half a
+// step along (1, 1, 1), so its error, of order 5e-5 angstrom times the pair's curvature, depends
+// on how each bond lies to that direction: the two bonds may differ by that much, and no more.
+TEST(DHC, WatersTwoBondsGetTheirGradientsToWithinTheStepOfTheirRoute) {
+  ScratchFolder folder;
+  OPEN(6, "FOR006");
+  const std::vector<GeoAtom> water = {{8, 0, 0, 0}, {1, 0.9572, 0, 0, 1}, {1, 0.9572, 104.52, 0, 1, 2}};
+  struct Case {
+    const char* keys;
+    double equal;    // how far apart the two bond gradients may be, kcal/mol per angstrom
+    double central;  // how far each may be from central differences of the heat
+  };
+  const Case cases[] = {{"PREC SCFCRT=1.D-11", 1e-4, 2e-3}, {"ANALYT SCFCRT=1.D-11", 1e-4, 2e-3},
+                        {"SCFCRT=1.D-11", 0.03, 0.03}};
+  for (const Case& c : cases) {
+    testing::setJob(1, water, false, {{2, 1}, {3, 1}, {3, 2}}, c.keys);
+    testing::setElectrons(false);
+    // The first SCF starts from a slightly perturbed Fock matrix; what is left of that in the
+    // converged density enters the gradient to first order (about 1e-4 here), so the gradient
+    // is taken after a second SCF from the first one's density.
+    std::vector<double> g;
+    scfHeat(0, 0.0, &g);
+    scfHeat(0, 0.0, &g);
+    EXPECT_NEAR(g[0], g[1], c.equal) << c.keys;
+    const double h = 1e-4;
+    for (int k = 1; k <= 2; ++k) {
+      const double numeric = (scfHeat(k, h) - scfHeat(k, -h)) / (2 * h);
+      EXPECT_NEAR(g[static_cast<std::size_t>(k - 1)], numeric, c.central) << c.keys << " bond " << k;
+      EXPECT_GT(std::abs(numeric), 10.0);
     }
   }
 }

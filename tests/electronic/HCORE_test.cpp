@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "control/paramdata.h"
@@ -145,6 +147,110 @@ TEST(HCORE, RotatingTheMoleculeLeavesItsInvariantsUnchanged) {
         EXPECT_NEAR(sp, sq, 1e-8) << i << "-" << j;
         pos += ni * nj;
       }
+  }
+}
+
+// Energy of a fixed density P (packed, total; closed shell) with the one-electron matrix, the
+// integral list and the core-core energy of a build: sum P H + the two-centre electron terms + E_core.
+double fixedDensityEnergy(const std::vector<double>& P, const Build& b) {
+  const auto& m = MOLSPEC;
+  const int n = m.NORBTOT;
+  std::vector<double> half(P.size()), F(b.H.raw(), b.H.raw() + P.size());
+  for (std::size_t k = 0; k < P.size(); ++k) half[k] = 0.5 * P[k];
+  FOCK2(F.data(), P.data(), half.data(), b.W.raw(), b.W.raw(), b.W.raw(), m.NATREAL, m.ORBFST.raw(), m.ORBMID.raw(),
+        m.ORBLST.raw());
+  return 2.0 * HELECT(n, half.data(), b.H.raw(), F.data()) + b.ecore;
+}
+
+// Chromium (s, p and d orbitals) with s,p and s atoms: turned and shifted, with the density
+// turned alike, the molecule has the same fixed-density energy. Each atom's orbitals turn by a
+// block: 1 on s, the rotation Q on (px, py, pz), and on the five d orbitals (x2-y2, xz, z2, yz,
+// xy, each the quadratic form x^T M x of the matrix below) the matrix 2 <M_a, Q M_b Q^T>.
+TEST(HCORE, TurningAMoleculeWithDOrbitalsKeepsItsFixedDensityEnergy) {
+  setUp(1, {24, 8, 6, 1, 8});
+  ASSERT_EQ(ELEMTAB.ELNORB(24), 9);
+  const std::vector<std::array<double, 3>> xyz = {
+      {0.1, -0.2, 0.05}, {1.72, 0.15, -0.3}, {-0.9, 1.55, 0.4}, {-1.2, 2.1, 1.3}, {-0.6, -1.1, 1.35}};
+  const double a = -0.9, bb = 0.5, c = 1.3;
+  const double Q[3][3] = {{std::cos(a) * std::cos(bb), std::cos(a) * std::sin(bb) * std::sin(c) - std::sin(a) * std::cos(c),
+                           std::cos(a) * std::sin(bb) * std::cos(c) + std::sin(a) * std::sin(c)},
+                          {std::sin(a) * std::cos(bb), std::sin(a) * std::sin(bb) * std::sin(c) + std::cos(a) * std::cos(c),
+                           std::sin(a) * std::sin(bb) * std::cos(c) - std::cos(a) * std::sin(c)},
+                          {-std::sin(bb), std::cos(bb) * std::sin(c), std::cos(bb) * std::cos(c)}};
+  std::vector<std::array<double, 3>> moved(xyz.size());
+  for (std::size_t i = 0; i < xyz.size(); ++i)
+    for (int r = 0; r < 3; ++r) {
+      moved[i][r] = -0.7 + 0.4 * r;
+      for (int k = 0; k < 3; ++k) moved[i][r] += Q[r][k] * xyz[i][k];
+    }
+  // the d forms
+  double M[5][3][3] = {};
+  const double z2 = 0.5 / std::sqrt(3.0);
+  M[0][0][0] = 0.5, M[0][1][1] = -0.5;
+  M[1][0][2] = M[1][2][0] = 0.5;
+  M[2][0][0] = M[2][1][1] = -z2, M[2][2][2] = 2 * z2;
+  M[3][1][2] = M[3][2][1] = 0.5;
+  M[4][0][1] = M[4][1][0] = 0.5;
+  double D[5][5];
+  for (int p = 0; p < 5; ++p)
+    for (int q = 0; q < 5; ++q) {
+      double s = 0.0;
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+          double t = 0.0;  // (Q M_q Q^T)(i, j)
+          for (int k = 0; k < 3; ++k)
+            for (int l = 0; l < 3; ++l) t += Q[i][k] * M[q][k][l] * Q[j][l];
+          s += M[p][i][j] * t;
+        }
+      D[p][q] = 2 * s;
+    }
+  const auto& mol = MOLSPEC;
+  const int n = mol.NORBTOT;
+  std::vector<double> U(static_cast<std::size_t>(n * n), 0.0);
+  auto u = [&](int i, int j) -> double& { return U[static_cast<std::size_t>(i * n + j)]; };
+  for (int at = 1; at <= mol.NATREAL; ++at) {
+    const int f = mol.ORBFST(at) - 1, count = mol.ORBLST(at) - f;
+    u(f, f) = 1.0;
+    if (count >= 4)
+      for (int r = 0; r < 3; ++r)
+        for (int k = 0; k < 3; ++k) u(f + 1 + r, f + 1 + k) = Q[r][k];
+    if (count == 9)
+      for (int r = 0; r < 5; ++r)
+        for (int k = 0; k < 5; ++k) u(f + 4 + r, f + 4 + k) = D[r][k];
+  }
+  Build p, q;
+  build(xyz, p);
+  build(moved, q);
+  for (unsigned seed : {3u, 11u}) {
+    // a fixed density: a diagonal near the atoms' populations and off-diagonal couplings of every kind
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<double> dist(-0.4, 0.4);
+    std::vector<double> full(static_cast<std::size_t>(n * n));
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j <= i; ++j) full[i * n + j] = full[j * n + i] = i == j ? 1.0 + dist(gen) : dist(gen);
+    std::vector<double> P0(static_cast<std::size_t>(n * (n + 1) / 2)), P1(P0.size());
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j <= i; ++j) {
+        double s = 0.0;
+        for (int k = 0; k < n; ++k)
+          for (int l = 0; l < n; ++l) s += u(i, k) * full[k * n + l] * u(j, l);
+        P0[packedIndex(i + 1, j + 1) - 1] = full[i * n + j];
+        P1[packedIndex(i + 1, j + 1) - 1] = s;
+      }
+    const double e0 = fixedDensityEnergy(P0, p), e1 = fixedDensityEnergy(P1, q);
+    EXPECT_GT(std::abs(e0), 100.0);
+    EXPECT_NEAR(e1, e0, 1e-9 * std::abs(e0)) << "seed " << seed;
+    // the resonance part alone, where the d orbitals couple to the other atoms' orbitals
+    double h0 = 0.0, h1 = 0.0;
+    for (int at = 1; at <= mol.NATREAL; ++at)
+      for (int r = mol.ORBFST(at); r <= mol.ORBLST(at); ++r)
+        for (int s2 = 1; s2 < mol.ORBFST(at); ++s2) {
+          const long k = packedIndex(r, s2) - 1;
+          h0 += P0[k] * p.H.raw()[k];
+          h1 += P1[k] * q.H.raw()[k];
+        }
+    EXPECT_GT(std::abs(h0), 1.0);
+    EXPECT_NEAR(h1, h0, 1e-9 * std::abs(h0)) << "seed " << seed;
   }
 }
 
