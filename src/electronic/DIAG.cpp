@@ -13,6 +13,14 @@
 #include "shared/stop.h"
 #include "shared/storage.h"
 
+// On x86-64 the rotation kernel is also built for AVX2 and picked at load time; AVX2 brings no
+// fused multiply-add, so both builds round every product and sum alike.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define WIDE_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define WIDE_VECTOR_CLONES
+#endif
+
 namespace quelt {
 namespace {
 
@@ -27,18 +35,31 @@ constexpr int kRows = 64;  // rows per block: a few hundred kilobytes of C at th
 // C(:, i) <- alpha C(:, i) + beta C(:, j), C(:, j) <- alpha C(:, j) - beta C(:, i) on `rows` rows;
 // the two columns never overlap. A fixed count lets the compiler use whole vector registers.
 template <int Rows>
-void rotateRows(double* __restrict ci, double* __restrict cj, double alpha, double beta) {
+inline void rotateRows(double* __restrict ci, double* __restrict cj, double alpha, double beta) {
   for (int k = 0; k < Rows; ++k) {
     const double oi = ci[k], oj = cj[k];
     ci[k] = alpha * oi + beta * oj;
     cj[k] = alpha * oj - beta * oi;
   }
 }
-void rotateRows(double* __restrict ci, double* __restrict cj, double alpha, double beta, int rows) {
+inline void rotateRows(double* __restrict ci, double* __restrict cj, double alpha, double beta, int rows) {
   for (int k = 0; k < rows; ++k) {
     const double oi = ci[k], oj = cj[k];
     ci[k] = alpha * oi + beta * oj;
     cj[k] = alpha * oj - beta * oi;
+  }
+}
+
+// All the rotations, in order, on rows r0 .. r0 + rows - 1 of C.
+WIDE_VECTOR_CLONES
+void applyRotations(const Rotation* rot, std::size_t count, double* C, std::size_t ld, int r0, int rows) {
+  for (std::size_t k = 0; k < count; ++k) {
+    double* ci = C + static_cast<std::size_t>(rot[k].i - 1) * ld + r0;
+    double* cj = C + static_cast<std::size_t>(rot[k].j - 1) * ld + r0;
+    if (rows == kRows)
+      rotateRows<kRows>(ci, cj, rot[k].alpha, rot[k].beta);
+    else
+      rotateRows(ci, cj, rot[k].alpha, rot[k].beta, rows);
   }
 }
 
@@ -114,17 +135,8 @@ void DIAG(const double* F, double* C, int NOCCUP, const double* EIG, int MDIM, i
       rotations.push_back({i, j, alpha, beta});
     }
   }
-  for (int r0 = 0; r0 < N; r0 += kRows) {
-    const int rows = std::min(kRows, N - r0);
-    for (const Rotation& rot : rotations) {
-      double* ci = column(rot.i) + r0;
-      double* cj = column(rot.j) + r0;
-      if (rows == kRows)
-        rotateRows<kRows>(ci, cj, rot.alpha, rot.beta);
-      else
-        rotateRows(ci, cj, rot.alpha, rot.beta, rows);
-    }
-  }
+  for (int r0 = 0; r0 < N; r0 += kRows)
+    applyRotations(rotations.data(), rotations.size(), C, ld, r0, std::min(kRows, N - r0));
 }
 
 }  // namespace quelt

@@ -16,6 +16,14 @@
 #include "electronic/electronic.h"
 #include "electronic/fortran_linalg.h"
 
+// On x86-64 the rotation kernel is also built for AVX2 and picked at load time; AVX2 brings no
+// fused multiply-add, so both builds round every product and sum alike.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define WIDE_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define WIDE_VECTOR_CLONES
+#endif
+
 namespace quelt {
 
 void RSP(double* A, int N, int MATZ, double* W, double* Z) {
@@ -196,6 +204,41 @@ namespace {
 // time: a rotation acts on every row alike, so each element goes through the same operations in
 // the same order as when every rotation sweeps two whole columns, while the block stays in cache
 // across many QL sweeps instead of Z streaming through memory once per sweep.
+constexpr int kRows = 32;  // rows per block: 32 rows of Z are a few hundred kilobytes at most
+
+struct PlaneRotation {
+  int i;  // columns i and i + 1, 1-based
+  double c, s;
+};
+
+template <int Rows>
+inline void rotatePair(double* __restrict zi, double* __restrict zi1, double c, double s) {
+  for (int k = 0; k < Rows; ++k) {
+    const double t = zi1[k];
+    zi1[k] = s * zi[k] + c * t;
+    zi[k] = c * zi[k] - s * t;
+  }
+}
+inline void rotatePair(double* __restrict zi, double* __restrict zi1, double c, double s, int rows) {
+  for (int k = 0; k < rows; ++k) {
+    const double t = zi1[k];
+    zi1[k] = s * zi[k] + c * t;
+    zi[k] = c * zi[k] - s * t;
+  }
+}
+
+// The rotations, in order, on rows r0 .. r0 + rows - 1 of Z.
+WIDE_VECTOR_CLONES
+void applyPlaneRotations(const PlaneRotation* rot, std::size_t count, double* Z, std::size_t ld, int r0, int rows) {
+  for (std::size_t k = 0; k < count; ++k) {
+    double* zi = Z + static_cast<std::size_t>(rot[k].i - 1) * ld + r0;
+    if (rows == kRows)
+      rotatePair<kRows>(zi, zi + ld, rot[k].c, rot[k].s);
+    else
+      rotatePair(zi, zi + ld, rot[k].c, rot[k].s, rows);
+  }
+}
+
 class PendingRotations {
  public:
   PendingRotations(double* Z, std::size_t ld, int n) : z_(Z), ld_(ld), n_(n) {
@@ -211,44 +254,15 @@ class PendingRotations {
     if (list().size() == list().capacity()) flush();
   }
   void flush() {
-    for (int r0 = 0; r0 < n_; r0 += kRows) {
-      const int rows = std::min(kRows, n_ - r0);
-      for (const Rotation& rot : list()) {
-        double* zi = z_ + static_cast<std::size_t>(rot.i - 1) * ld_ + r0;
-        double* zi1 = zi + ld_;
-        if (rows == kRows)
-          rotate<kRows>(zi, zi1, rot.c, rot.s);
-        else
-          rotate(zi, zi1, rot.c, rot.s, rows);
-      }
-    }
+    for (int r0 = 0; r0 < n_; r0 += kRows)
+      applyPlaneRotations(list().data(), list().size(), z_, ld_, r0, std::min(kRows, n_ - r0));
     list().clear();
   }
 
  private:
-  static constexpr int kRows = 32;
-  struct Rotation {
-    int i;
-    double c, s;
-  };
-  static std::vector<Rotation>& list() {
-    static std::vector<Rotation> pending;
+  static std::vector<PlaneRotation>& list() {
+    static std::vector<PlaneRotation> pending;
     return pending;
-  }
-  template <int Rows>
-  static void rotate(double* __restrict zi, double* __restrict zi1, double c, double s) {
-    for (int k = 0; k < Rows; ++k) {
-      const double t = zi1[k];
-      zi1[k] = s * zi[k] + c * t;
-      zi[k] = c * zi[k] - s * t;
-    }
-  }
-  static void rotate(double* __restrict zi, double* __restrict zi1, double c, double s, int rows) {
-    for (int k = 0; k < rows; ++k) {
-      const double t = zi1[k];
-      zi1[k] = s * zi[k] + c * t;
-      zi[k] = c * zi[k] - s * t;
-    }
   }
   double* z_;
   std::size_t ld_;
