@@ -11,6 +11,7 @@
 // the order of the tests below, not in the order the user wrote the words.
 #include <cfloat>
 #include <cmath>
+#include <initializer_list>
 #include <string>
 
 #include "control/control.h"
@@ -74,6 +75,13 @@ class KeywordCheck {
     if (!found(key)) return false;
     WRITEF(kOut, fmt);
     return true;
+  }
+  // A keyword whose value n (the nearest integer to the number after "KEY=") picks echo line n
+  // of a list counted from 0; a value outside the list is echoed by no line.
+  void choice(const char* key, std::initializer_list<const char*> lines) {
+    if (!found(key)) return;
+    const int n = nearestInt(value((std::string(key) + "=").c_str()), key);
+    if (n >= 0 && n < static_cast<int>(lines.size())) put(lines.begin()[n]);
   }
   // Whether a text occurs anywhere in the unchanged keyword line.
   bool inLine(const char* text) const { return hasKey(keys_, text); }
@@ -194,21 +202,13 @@ void KeywordCheck::run() {
   flag("WILLIAMS", echoLine("WILLIAMS", "ESP POINTS ON A CUBIC GRID AROUND THE MOLECULE"));
   flag("SYMAVG", echoLine("SYMAVG", "ESP CHARGES AVERAGED OVER EQUIVALENT ATOMS"));
   flag("STO3G", echoLine("STO3G", "STO-3G EXPANSION USED FOR THE ESP INTEGRALS"));
-  if (found("IUPD")) {
-    const char* const update[] = {" *  IUPD=    - HESSIAN WILL NOT BE UPDATED",
-                                  " *  IUPD=    - HESSIAN WILL BE UPDATED USING POWELL",
-                                  " *  IUPD=    - HESSIAN WILL BE UPDATED USING BFGS"};
-    const int n = nearestInt(value("IUPD="), "IUPD");
-    if (n >= 0 && n <= 2) put(update[n]);  // other values are echoed by no line
-  }
-  if (found("HESS")) {
-    const char* const start[] = {" *  HESS=    - DIAGONAL HESSIAN USED AS INITIAL GUESS",
-                                 " *  HESS=    - INITIAL HESSIAN WILL BE CALCULATED",
-                                 " *  HESS=    - INITIAL HESSIAN READ FROM DISK",
-                                 " *  HESS=    - INITIAL HESSIAN READ FROM INPUT"};
-    const int n = nearestInt(value("HESS="), "HESS");
-    if (n >= 0 && n <= 3) put(start[n]);
-  }
+  choice("IUPD", {" *  IUPD=    - HESSIAN WILL NOT BE UPDATED",
+                  " *  IUPD=    - HESSIAN WILL BE UPDATED USING POWELL",
+                  " *  IUPD=    - HESSIAN WILL BE UPDATED USING BFGS"});
+  choice("HESS", {" *  HESS=    - DIAGONAL HESSIAN USED AS INITIAL GUESS",
+                  " *  HESS=    - INITIAL HESSIAN WILL BE CALCULATED",
+                  " *  HESS=    - INITIAL HESSIAN READ FROM DISK",
+                  " *  HESS=    - INITIAL HESSIAN READ FROM INPUT"});
   if (found(" MODE"))
     WRITEF(kOut, "(' *  MODE=    - FOLLOW HESSIAN MODE',I3,' TOWARD TS')",
            nearestInt(value("MODE="), "MODE"));

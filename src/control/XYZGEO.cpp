@@ -7,9 +7,8 @@
 #include "control/control.h"
 
 namespace quelt {
-namespace {
 
-double distance2(const Array2<double>& xyz, int a, int b) {
+double squaredAtomDistance(const Array2<double>& xyz, int a, int b) {
   double s = 0.0;
   for (int m = 1; m <= 3; ++m) {
     const double d = xyz(m, a) - xyz(m, b);
@@ -17,6 +16,8 @@ double distance2(const Array2<double>& xyz, int a, int b) {
   }
   return s;
 }
+
+namespace {
 
 // The atom nearest to k (within 10 angstrom) among 1..last other than j and k whose angle
 // j-k-m lies strictly between t and pi - t, first for t of 15 degrees, then of 5; 0 when none.
@@ -27,7 +28,7 @@ int properDihedralPartner(const Array2<double>& xyz, int last, int j, int k) {
     double bestDistance = 100.0;
     for (int m = 1; m <= last; ++m) {
       if (m == j || m == k) continue;
-      const double d = distance2(xyz, k, m);
+      const double d = squaredAtomDistance(xyz, k, m);
       if (d >= bestDistance) continue;
       double angle;
       BANGLE(xyz, j, k, m, angle);
@@ -66,7 +67,7 @@ void XYZGEO(const Array2<double>& coordinates, int n, Array1<int>& na, Array1<in
       DIHED(coordinates, i, j, k, l, dihedral);
       internal(3, i) = dihedral * factor;
     }
-    internal(1, i) = std::sqrt(distance2(coordinates, i, j));
+    internal(1, i) = std::sqrt(squaredAtomDistance(coordinates, i, j));
   }
   if (n >= 1) internal(1, 1) = internal(2, 1) = internal(3, 1) = 0.0;
   if (n >= 2) internal(2, 2) = internal(3, 2) = 0.0;

@@ -9,7 +9,6 @@
 namespace quelt {
 namespace {
 
-double distance2(const Array2<double>& xyz, int a, int b);
 // The atom among 1..last, other than skip1 and skip2, nearest to atom centre (strict, so the
 // lowest-numbered of equally near atoms); 0 when there is none.
 int nearestTo(const Array2<double>& xyz, int centre, int last, int skip1, int skip2);
@@ -53,21 +52,12 @@ void XYZINT(const Array2<double>& coordinates, int n, Array1<int>& na, Array1<in
 
 namespace {
 
-double distance2(const Array2<double>& xyz, int a, int b) {
-  double s = 0.0;
-  for (int m = 1; m <= 3; ++m) {
-    const double d = xyz(m, a) - xyz(m, b);
-    s += d * d;
-  }
-  return s;
-}
-
 int nearestTo(const Array2<double>& xyz, int centre, int last, int skip1, int skip2) {
   int best = 0;
   double bestDistance = 0.0;
   for (int m = 1; m <= last; ++m) {
     if (m == centre || m == skip1 || m == skip2) continue;
-    const double d = distance2(xyz, centre, m);
+    const double d = squaredAtomDistance(xyz, centre, m);
     if (best == 0 || d < bestDistance) {
       best = m;
       bestDistance = d;

@@ -69,6 +69,8 @@ void XYZINT(const Array2<double>& coordinates, int n, Array1<int>& na, Array1<in
 // Internal coordinates from Cartesian ones for given reference atoms; may change nc.
 void XYZGEO(const Array2<double>& coordinates, int n, Array1<int>& na, Array1<int>& nb,
             Array1<int>& nc, double factor, Array2<double>& internal);
+// The square of the distance between atoms a and b of a coordinate array.
+double squaredAtomDistance(const Array2<double>& coordinates, int a, int b);
 // The angle i-j-k at atom j, radians.
 void BANGLE(const Array2<double>& coordinates, int i, int j, int k, double& angle);
 // The dihedral angle i-j-k-l, radians in [0, 2 pi).

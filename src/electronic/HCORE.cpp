@@ -18,16 +18,17 @@ namespace {
 inline long at(int r, int s) { return packedIndex(r, s); }
 
 // Adds w x V to atom a's s/p block, walking its packed lower triangle by rows, and w x V(1)
-// to the diagonal of each d orbital.
-void addAttraction(Array1<double>& H, int first, int mid, int last, const double V[10], double w) {
+// to the diagonal of each d orbital. h is element 1 of the one-electron matrix, whose range the
+// caller has checked.
+void addAttraction(double* h, int first, int mid, int last, const double V[10], double w) {
   if (first == last) {
-    H(static_cast<int>(at(first, first))) += w * V[0];
+    h[at(first, first) - 1] += w * V[0];
     return;
   }
   int k = 0;
   for (int r = first; r <= mid; ++r)
-    for (int s = first; s <= r; ++s) H(static_cast<int>(at(r, s))) += w * V[k++];
-  for (int r = mid + 1; r <= last; ++r) H(static_cast<int>(at(r, r))) += w * V[0];
+    for (int s = first; s <= r; ++s) h[at(r, s) - 1] += w * V[k++];
+  for (int r = mid + 1; r <= last; ++r) h[at(r, r) - 1] += w * V[0];
 }
 
 }  // namespace
@@ -50,8 +51,10 @@ void HCORE(const Array2<double>& COORD, Array1<double>& H, Array1<double>& W, Ar
   const bool field = EFIELD(1) != 0.0 || EFIELD(2) != 0.0 || EFIELD(3) != 0.0;
   const double fieldFactor = 51.4257;
   const long npacked = static_cast<long>(mol.NORBTOT) * (mol.NORBTOT + 1) / 2;
+  // Every position below is in the packed triangle of NORBTOT orbitals: one check, then raw access.
   H.check(1, static_cast<int>(npacked));
-  for (long k = 1; k <= npacked; ++k) H(static_cast<int>(k)) = 0.0;
+  double* const h = H.raw();
+  for (long k = 0; k < npacked; ++k) h[k] = 0.0;
   ENUC = 0.0;
   int kr = 1;
   Array1<double>& list = periodic ? WJ : W;
@@ -74,7 +77,7 @@ void HCORE(const Array2<double>& COORD, Array1<double>& H, Array1<double>& W, Ar
       Block9 block;
       H1ELEC(ni, nj, xi, xj, block);
       for (int r = ia; r <= ib; ++r)
-        for (int s = ja; s <= std::min(jb, r); ++s) H(static_cast<int>(at(r, s))) += block(r - ia + 1, s - ja + 1);
+        for (int s = ja; s <= std::min(jb, r); ++s) h[at(r, s) - 1] += block(r - ia + 1, s - ja + 1);
       double E1B[10], E2A[10], enuc;
       // a pair block holds at most 100 integrals
       list.check(kr, kr + 99);
@@ -91,8 +94,8 @@ void HCORE(const Array2<double>& COORD, Array1<double>& H, Array1<double>& W, Ar
         }
       }
       ENUC += enuc;
-      addAttraction(H, ia, mol.ORBMID(i), ib, E1B, w);
-      addAttraction(H, ja, mol.ORBMID(j), jb, E2A, w);
+      addAttraction(h, ia, mol.ORBMID(i), ib, E1B, w);
+      addAttraction(h, ja, mol.ORBMID(j), jb, E2A, w);
     }
   }
   if (!debug) return;

@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "control/control.h"
+#include "geometry_fixture.h"
 #include "shared/sizes.h"
 #include "shared/stop.h"
 #include "shared/storage.h"
@@ -23,36 +22,16 @@ const char* kListing = "calpar_test.out";
 void setUpJob(const std::string& keys) {
   initialiseStorage(kSize220);
   loadInitialData();
-  KEYLINE = padded(" " + keys, 241);
-  ++CALCNO;
-  const double h = 0.63;
-  const double atoms[5][4] = {{6, 0, 0, 0}, {1, h, h, h}, {1, -h, -h, h}, {1, -h, h, -h}, {1, h, -h, -h}};
-  auto& zm = ZMCONN;
-  zm.NATALL = 5;
-  for (int i = 1; i <= 5; ++i) {
-    zm.ATLAB(i) = static_cast<int>(atoms[i - 1][0]);
-    zm.NA(i) = zm.NB(i) = zm.NC(i) = 0;
-    for (int m = 1; m <= 3; ++m) GEOARR.GEO(m, i) = atoms[i - 1][m];
-  }
-  zm.NA(1) = 99;
-  std::remove(kListing);
-  OPEN(6, kListing);
+  testing::newCartesianJob(keys, testing::kMethane);
+  testing::Listing listing(kListing);
   MOLDAT(0);
-  CLOSE(6);
-  std::remove(kListing);
 }
 
 // Runs CALPAR with the listing on a file; returns what it printed.
 std::vector<std::string> runCalpar() {
-  std::remove(kListing);
-  OPEN(6, kListing);
+  testing::Listing listing(kListing);
   CALPAR();
-  CLOSE(6);
-  std::vector<std::string> lines;
-  std::ifstream in(kListing);
-  for (std::string s; std::getline(in, s);) lines.push_back(s);
-  std::remove(kListing);
-  return lines;
+  return listing.lines();
 }
 
 // Clears the derived values so that only a recomputation can put them back.
@@ -189,13 +168,9 @@ TEST(CALPAR, RefusesAnElementWithoutAPositiveSExponent) {
   for (double zs : {0.0, -1.0}) {
     setUpJob("1SCF");
     ZETAS.ZS(6) = zs;
-    std::remove(kListing);
-    OPEN(6, kListing);
+    testing::Listing listing(kListing);
     EXPECT_THROW(CALPAR(), StopRun) << zs;
-    CLOSE(6);
-    std::ifstream in(kListing);
-    std::vector<std::string> lines;
-    for (std::string s; std::getline(in, s);) lines.push_back(s);
+    const auto lines = listing.lines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[1], " ELEMENT NO.   6 NEEDS A POSITIVE S EXPONENT (ZS) FOR ITS MULTIPOLE PARAMETERS");
   }

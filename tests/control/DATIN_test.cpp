@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "control/control.h"
+#include "geometry_fixture.h"
 #include "scratch_folder.h"
 #include "shared/sizes.h"
 #include "shared/stop.h"
@@ -18,65 +19,31 @@
 namespace quelt {
 namespace {
 
+using testing::captureListing;
+using testing::kMethane;
+using testing::Listing;
 using testing::ScratchFolder;
+using Atom = testing::XyzAtom;
 
 constexpr double kToHartree = 0.03675119565037576;
 const char* kListing = "datin_test.out";
 
-struct Atom {
-  int code;
-  double x, y, z;
-};
-const double h = 0.63;
-const std::vector<Atom> kMethane = {{6, 0, 0, 0}, {1, h, h, h}, {1, -h, -h, h}, {1, -h, h, -h}, {1, h, -h, -h}};
-
-std::vector<std::string> listed() {
-  CLOSE(6);
-  auto lines = ScratchFolder::lines(kListing);
-  std::remove(kListing);
-  return lines;
-}
-
 // A new job of the given keywords on methane, set up as the job loop does before the external
 // parameters are read.
 void newJob(const std::string& keys, const std::vector<Atom>& atoms = kMethane) {
-  KEYLINE = padded(" " + keys, 241);
-  ++CALCNO;
-  auto& zm = ZMCONN;
-  zm.NATALL = static_cast<int>(atoms.size());
-  for (int i = 1; i <= zm.NATALL; ++i) {
-    const Atom& a = atoms[static_cast<std::size_t>(i - 1)];
-    zm.ATLAB(i) = a.code;
-    zm.NA(i) = zm.NB(i) = zm.NC(i) = 0;
-    GEOARR.GEO(1, i) = a.x;
-    GEOARR.GEO(2, i) = a.y;
-    GEOARR.GEO(3, i) = a.z;
-  }
-  zm.NA(1) = 99;
-  OPEN(6, kListing);
+  testing::newCartesianJob(keys, atoms);
+  Listing listing(kListing);
   MOLDAT(0);
-  listed();
 }
 
-struct Outcome {
-  std::vector<std::string> lines;  // what DATIN printed, its heading included
-  bool stopped = false;
-};
+using Outcome = testing::Listed;  // what DATIN printed, its heading included, and whether it stopped
 
 // Runs DATIN on a parameter file PARS of the given text (none: no file).
 Outcome runDatin(const std::optional<std::string>& file, const std::string& keys = "1SCF EXTERNAL=PARS") {
   newJob(keys);
   std::remove("PARS");
   if (file) ScratchFolder::write("PARS", *file);
-  OPEN(6, kListing);
-  Outcome out;
-  try {
-    DATIN();
-  } catch (const StopRun&) {
-    out.stopped = true;
-  }
-  out.lines = listed();
-  return out;
+  return captureListing(kListing, [] { DATIN(); });
 }
 
 const std::vector<std::string> kHeading = {"", "", "      PARAMETER TYPE      ELEMENT    PARAMETER"};

@@ -12,6 +12,8 @@ namespace {
 
 using testing::GeometryTest;
 using testing::Listing;
+using testing::setRelations;
+using testing::setVariables;
 using testing::setZmatrix;
 
 class GEOUTGTest : public GeometryTest {
@@ -20,25 +22,11 @@ class GEOUTGTest : public GeometryTest {
     GeometryTest::SetUp();
     for (int k = 1; k <= PARSYMB.size(); ++k) PARSYMB(k) = "---";
   }
-  void variables(const std::vector<std::pair<int, int>>& list) {
-    OPTVAR.NVAR = static_cast<int>(list.size());
-    for (int k = 1; k <= OPTVAR.NVAR; ++k) {
-      OPTVAR.VARLOC(1, k) = list[static_cast<std::size_t>(k - 1)].first;
-      OPTVAR.VARLOC(2, k) = list[static_cast<std::size_t>(k - 1)].second;
-    }
-  }
-  void relations(const std::vector<std::array<int, 3>>& list) {
-    SYMDEP.NDEP = static_cast<int>(list.size());
-    for (int k = 1; k <= SYMDEP.NDEP; ++k) {
-      const auto& r = list[static_cast<std::size_t>(k - 1)];
-      SYMDEP.LOCPAR(k) = r[0], SYMDEP.IDEPFN(k) = r[1], SYMDEP.LOCDEP(k) = r[2];
-    }
-  }
 };
 
 TEST_F(GEOUTGTest, NamesTheVariablesAndListsThemByKind) {
   setZmatrix({{8, 0, 0, 0, 0, 0, 0}, {1, 0.96, 0, 0, 1, 0, 0}, {1, 0.97, 104.5, 0, 1, 2, 0}});
-  variables({{2, 1}, {3, 1}, {3, 2}});
+  setVariables({{2, 1}, {3, 1}, {3, 2}});
   Listing listing("geoutg_water.txt");
   GEOUTG(6);
   const std::vector<std::string> expected{
@@ -59,10 +47,10 @@ TEST_F(GEOUTGTest, WritesNumbersForFixedValuesAndRepeatsTiedNames) {
               {1, 1.1, 100, 0, 1, 2, 0},
               {1, 1.1, 100, 120, 1, 2, 3},
               {1, 1.1, 100, -120, 1, 2, 3}});
-  variables({{3, 1}, {4, 3}});
+  setVariables({{3, 1}, {4, 3}});
   // Atom 4's bond length follows atom 3's; atom 5 takes atom 3's bond and the negative of
   // atom 4's dihedral.
-  relations({{3, 1, 4}, {3, 1, 5}, {4, 14, 5}});
+  setRelations({{3, 1, 4}, {3, 1, 5}, {4, 14, 5}});
   Listing listing("geoutg_tied.txt");
   GEOUTG(6);
   const auto lines = listing.lines();
@@ -77,7 +65,7 @@ TEST_F(GEOUTGTest, WritesNumbersForFixedValuesAndRepeatsTiedNames) {
 
 TEST_F(GEOUTGTest, UsesTheGivenNamesWithoutALeadingMinus) {
   setZmatrix({{6, 0, 0, 0, 0, 0, 0}, {6, 1.5, 0, 0, 1, 0, 0}});
-  variables({{2, 1}});
+  setVariables({{2, 1}});
   PARSYMB(1) = "-RCC";
   Listing listing("geoutg_names.txt");
   GEOUTG(6);
@@ -95,8 +83,8 @@ TEST_F(GEOUTGTest, FollowsLaterReferencesAndNegatesNumbers) {
               {1, 1.1, 100, 0, 1, 2, 0},
               {1, 1.1, 100, -120, 1, 2, 3},
               {1, 1.1, 100, 120, 1, 2, 3}});
-  variables({{5, 1}});
-  relations({{5, 1, 4}, {5, 14, 4}});
+  setVariables({{5, 1}});
+  setRelations({{5, 1, 4}, {5, 14, 4}});
   Listing listing("geoutg_later.txt");
   GEOUTG(6);
   const auto lines = listing.lines();

@@ -14,6 +14,8 @@ namespace {
 using testing::GeometryTest;
 using testing::kDeg;
 using testing::Listing;
+using testing::setRelations;
+using testing::setVariables;
 using testing::setZmatrix;
 
 std::string blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
@@ -23,21 +25,7 @@ class GEOUTTest : public GeometryTest {
   // Water with both bond lengths and the angle as variables.
   void water() {
     setZmatrix({{8, 0, 0, 0, 0, 0, 0}, {1, 0.96, 0, 0, 1, 0, 0}, {1, 0.96, 104.5, 0, 1, 2, 0}});
-    variables({{2, 1}, {3, 1}, {3, 2}});
-  }
-  void variables(const std::vector<std::pair<int, int>>& list) {
-    OPTVAR.NVAR = static_cast<int>(list.size());
-    for (int k = 1; k <= OPTVAR.NVAR; ++k) {
-      OPTVAR.VARLOC(1, k) = list[static_cast<std::size_t>(k - 1)].first;
-      OPTVAR.VARLOC(2, k) = list[static_cast<std::size_t>(k - 1)].second;
-    }
-  }
-  void relations(const std::vector<std::array<int, 3>>& list) {
-    SYMDEP.NDEP = static_cast<int>(list.size());
-    for (int k = 1; k <= SYMDEP.NDEP; ++k) {
-      const auto& r = list[static_cast<std::size_t>(k - 1)];
-      SYMDEP.LOCPAR(k) = r[0], SYMDEP.IDEPFN(k) = r[1], SYMDEP.LOCDEP(k) = r[2];
-    }
+    setVariables({{2, 1}, {3, 1}, {3, 2}});
   }
 };
 
@@ -65,8 +53,8 @@ TEST_F(GEOUTTest, WritesDataLinesWithChargesAndSymmetryLines) {
               {99, 1.0, 0, 0, 1, 0, 0},
               {1, 0.96, 52.25, 0, 1, 2, 0},
               {1, 0.96, 52.25, 180, 1, 2, 3}});
-  variables({{3, 1}, {3, 2}});
-  relations({{3, 1, 4}, {3, 2, 4}});
+  setVariables({{3, 1}, {3, 2}});
+  setRelations({{3, 1, 4}, {3, 2, 4}});
   Listing listing("geout_lines.txt");
   GEOUT(-6);
   const std::vector<std::string> expected{
@@ -89,7 +77,7 @@ TEST_F(GEOUTTest, GroupsRelationsSixteenToALine) {
     list.push_back({2, 1, i});
   }
   setZmatrix(atoms);
-  relations(list);
+  setRelations(list);
   Listing listing("geout_groups.txt");
   GEOUT(-6);
   const auto lines = listing.lines();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "control/control.h"
+#include "geometry_reader_fixture.h"
 #include "scratch_folder.h"
 #include "shared/elements.h"
 #include "shared/sizes.h"
@@ -21,37 +22,14 @@ using testing::ScratchFolder;
 double tableMass(int code) { return elementRows()[static_cast<std::size_t>(code - 1)].mass; }
 const double kRadiansPerDegree = std::asin(1.0) / 90.0;
 
-class GetgegTest : public ::testing::Test {
+class GetgegTest : public testing::GeometryReaderTest {
  protected:
   void SetUp() override {
-    initialiseStorage(kSize220);
-    masses.resize(kElements);
-    for (const ElementRow& e : elementRows()) masses(e.code) = e.mass;
-    flags.resize(3, SIZES.atoms, 7);
+    GeometryReaderTest::SetUp();
+    flags.fill(7);  // a flag the reader does not set keeps 7
   }
 
-  // Runs GETGEG on unit 5 holding `data`; true when it returned, false when it stopped the run.
-  bool read(const std::string& data) {
-    CLOSE(5, true);
-    CLOSE(6, true);
-    ScratchFolder::write("data", data);
-    OPEN(5, "data");
-    OPEN(6, "listing");
-    bool returned = true;
-    try {
-      GETGEG(5, ZMCONN.ATLAB, GEOARR.GEO, flags, ZMCONN.NA, ZMCONN.NB, ZMCONN.NC, masses, count, kind);
-    } catch (const StopRun&) {
-      returned = false;
-    }
-    flushAllUnits();
-    listing = ScratchFolder::lines("listing");
-    return returned;
-  }
-  std::string wholeListing() const {
-    std::string s;
-    for (const auto& l : listing) s += l + "\n";
-    return s;
-  }
+  bool read(const std::string& data) { return run(GETGEG, data); }
 
   struct Variable {
     int atom, coordinate;
@@ -78,13 +56,6 @@ class GetgegTest : public ::testing::Test {
     for (int k = 1; k <= SYMDEP.NDEP; ++k) d.push_back({SYMDEP.LOCPAR(k), SYMDEP.IDEPFN(k), SYMDEP.LOCDEP(k)});
     return d;
   }
-
-  ScratchFolder folder;
-  Array1<double> masses{"masses"};
-  Array2<int> flags{"flags"};
-  int count = -99;
-  int kind = -99;
-  std::vector<std::string> listing;
 };
 
 const auto& geo = GEOARR.GEO;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "control/control.h"
+#include "geometry_reader_fixture.h"
 #include "scratch_folder.h"
 #include "shared/elements.h"
 #include "shared/sizes.h"
@@ -22,32 +23,11 @@ using testing::ScratchFolder;
 double tableMass(int code) { return elementRows()[static_cast<std::size_t>(code - 1)].mass; }
 
 // One call of the geometry reader on a data text, with the areas of a fresh run.
-class GetgeoTest : public ::testing::Test {
+class GetgeoTest : public testing::GeometryReaderTest {
  protected:
-  void SetUp() override {
-    initialiseStorage(kSize220);
-    masses.resize(kElements);
-    for (const ElementRow& e : elementRows()) masses(e.code) = e.mass;
-    flags.resize(3, SIZES.atoms);
-  }
-
-  // Runs GETGEO on unit 5 holding `data`; true when it returned, false when it stopped the run.
   bool read(const std::string& data, const std::string& keys = "") {
     KEYLINE = padded(" " + keys, 241);
-    CLOSE(5, true);
-    CLOSE(6, true);
-    ScratchFolder::write("data", data);
-    OPEN(5, "data");
-    OPEN(6, "listing");
-    bool returned = true;
-    try {
-      GETGEO(5, ZMCONN.ATLAB, GEOARR.GEO, flags, ZMCONN.NA, ZMCONN.NB, ZMCONN.NC, masses, count, kind);
-    } catch (const StopRun&) {
-      returned = false;
-    }
-    flushAllUnits();
-    listing = ScratchFolder::lines("listing");
-    return returned;
+    return run(GETGEO, data);
   }
 
   bool listed(const std::string& line) const {
@@ -55,18 +35,6 @@ class GetgeoTest : public ::testing::Test {
       if (l == line) return true;
     return false;
   }
-  std::string wholeListing() const {
-    std::string s;
-    for (const auto& l : listing) s += l + "\n";
-    return s;
-  }
-
-  ScratchFolder folder;
-  Array1<double> masses{"masses"};
-  Array2<int> flags{"flags"};
-  int count = -99;
-  int kind = -99;
-  std::vector<std::string> listing;
 };
 
 const auto& geo = GEOARR.GEO;

@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "control/control.h"
+#include "geometry_fixture.h"
 #include "shared/sizes.h"
 #include "shared/stop.h"
 #include "shared/storage.h"
@@ -23,63 +22,23 @@ std::string fileFor(const char* what) {
   return std::string("moldat_") + (info ? info->name() : "test") + what;
 }
 
-struct Atom {
-  int code;
-  double x, y, z;
-};
-
-struct Outcome {
-  std::vector<std::string> lines;
-  bool stopped = false;
-};
-
-std::vector<std::string> readLines(const char* name) {
-  std::vector<std::string> lines;
-  std::ifstream in(name);
-  for (std::string s; std::getline(in, s);) lines.push_back(s);
-  return lines;
-}
+using Atom = testing::XyzAtom;
+using Outcome = testing::Listed;
+using testing::kMethane;
 
 // Puts the keywords and a Cartesian geometry in place for a new job.
 void setJob(const std::string& keys, const std::vector<Atom>& atoms) {
-  KEYLINE = padded(" " + keys, 241);
-  ++CALCNO;
-  auto& zm = ZMCONN;
-  zm.NATALL = static_cast<int>(atoms.size());
-  for (int i = 1; i <= zm.NATALL; ++i) {
-    const Atom& a = atoms[static_cast<std::size_t>(i - 1)];
-    zm.ATLAB(i) = a.code;
-    zm.NA(i) = zm.NB(i) = zm.NC(i) = 0;
-    GEOARR.GEO(1, i) = a.x;
-    GEOARR.GEO(2, i) = a.y;
-    GEOARR.GEO(3, i) = a.z;
-  }
-  zm.NA(1) = 99;  // Cartesian coordinates
+  testing::newCartesianJob(keys, atoms);
   // The job reader converts the geometry once before the set-up, which says what kind of
   // system it is; that line belongs to the geometry printout, not to the set-up.
   Array2<double> xyz("test coordinates", 3, SIZES.atoms);
-  const std::string scratch = fileFor("_geometry.out");
-  OPEN(6, scratch);
+  testing::Listing geometryListing(fileFor("_geometry.out"));
   GMETRY(GEOARR.GEO, xyz);
-  CLOSE(6);
-  std::remove(scratch.c_str());
 }
 
 // Runs the set-up in the given mode with the listing on a file and returns what it printed.
 Outcome runSetup(int mode = 0) {
-  const std::string listing = fileFor(".out");
-  std::remove(listing.c_str());
-  OPEN(6, listing);
-  Outcome out;
-  try {
-    MOLDAT(mode);
-  } catch (const StopRun&) {
-    out.stopped = true;
-  }
-  CLOSE(6);
-  out.lines = readLines(listing.c_str());
-  std::remove(listing.c_str());
-  return out;
+  return testing::captureListing(fileFor(".out"), [mode] { MOLDAT(mode); });
 }
 
 Outcome runMoldat(const std::string& keys, const std::vector<Atom>& atoms) {
@@ -99,8 +58,6 @@ const int kMndo = 1, kMindo3 = 2, kAm1 = 3, kPm3 = 4;
 // Molecules, in angstrom.
 const std::vector<Atom> kWater = {{8, 0, 0, 0}, {1, 0.9572, 0, 0}, {1, -0.24, 0.9266, 0}};
 const std::vector<Atom> kHydroxyl = {{8, 0, 0, 0}, {1, 0.97, 0, 0}};
-const std::vector<Atom> kMethane = {
-    {6, 0, 0, 0}, {1, 0.63, 0.63, 0.63}, {1, -0.63, -0.63, 0.63}, {1, -0.63, 0.63, -0.63}, {1, 0.63, -0.63, -0.63}};
 const std::vector<Atom> kOxygen = {{8, 0, 0, 0}, {8, 1.21, 0, 0}};
 // Stretched past the 0.8 angstrom closeness limit.
 const std::vector<Atom> kHydrogen = {{1, 0, 0, 0}, {1, 0.85, 0, 0}};

@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "control/control.h"
+#include "listing_capture.h"
 #include "shared/sizes.h"
 #include "shared/stop.h"
 #include "shared/storage.h"
@@ -49,10 +48,7 @@ const std::vector<std::string> kMissingStop = {"",
                                                "          NO PARAMETERS ARE AVAILABLE.  CALCULATION STOPPED.",
                                                ""};
 
-struct Outcome {
-  std::vector<std::string> lines;
-  bool stopped = false;
-};
+using Outcome = testing::Listed;
 
 // Runs REFER for a molecule of the given element codes under the keywords, with the listing
 // on a file, and returns what it printed.
@@ -62,19 +58,7 @@ Outcome runRefer(const std::string& keys, const std::vector<int>& codes) {
   mol.ATNUM.resize(SIZES.atoms, 0);
   mol.NATREAL = static_cast<int>(codes.size());
   for (std::size_t i = 0; i < codes.size(); ++i) mol.ATNUM(static_cast<int>(i) + 1) = codes[i];
-  std::remove(kListing);
-  OPEN(6, kListing);
-  Outcome out;
-  try {
-    REFER();
-  } catch (const StopRun&) {
-    out.stopped = true;
-  }
-  CLOSE(6);
-  std::ifstream in(kListing);
-  for (std::string s; std::getline(in, s);) out.lines.push_back(s);
-  std::remove(kListing);
-  return out;
+  return testing::captureListing(kListing, [] { REFER(); });
 }
 
 std::vector<std::string> join(std::vector<std::string> a, const std::vector<std::string>& b) {

@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "control/control.h"
+#include "listing_capture.h"
 #include "shared/stop.h"
 #include "shared/storage.h"
 #include "shared/text.h"
@@ -20,10 +19,7 @@ using Lines = std::vector<std::string>;
 const std::string kTimeHour = " *   T=      - A TIME OF  3600.0 SECONDS REQUESTED";
 const std::string kDumpHour = " *  DUMP=N   - RESTART FILE WRITTEN EVERY  3600.0 SECONDS";
 
-struct Echo {
-  Lines lines;           // every record WRTKEY wrote to the listing
-  bool stopped = false;  // whether it stopped the run
-};
+using Echo = testing::Listed;  // every record WRTKEY wrote to the listing, and whether it stopped the run
 
 // Runs the keyword check on a keyword line (the keywords as the keyword reader leaves them:
 // column 1 blank) with the listing on a scratch file, and reads the listing back.
@@ -31,22 +27,11 @@ Echo check(const std::string& keys, int calcno = 1) {
   // One listing file per test, since the tests may run side by side in one folder.
   const std::string name =
       std::string("wrtkey_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".lst";
-  const char* listing = name.c_str();
-  std::remove(listing);
-  OPEN(6, listing);
-  CALCNO = calcno;
-  KEYLINE = padded(keys, 241);
-  Echo e;
-  try {
+  return testing::captureListing(name, [&] {
+    CALCNO = calcno;
+    KEYLINE = padded(keys, 241);
     WRTKEY(KEYLINE);
-  } catch (const StopRun&) {
-    e.stopped = true;
-  }
-  CLOSE(6);
-  std::ifstream in(listing);
-  for (std::string s; std::getline(in, s);) e.lines.push_back(s);
-  std::remove(listing);
-  return e;
+  });
 }
 
 // The echo lines without the two budget lines that every job header carries.

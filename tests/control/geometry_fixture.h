@@ -5,13 +5,14 @@
 
 #include <array>
 #include <cmath>
-#include <cstdio>
-#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "listing_capture.h"
 #include "shared/stop.h"
 #include "shared/storage.h"
+#include "shared/text.h"
 #include "shared/units.h"
 
 namespace quelt::testing {
@@ -40,6 +41,55 @@ inline void setZmatrix(const std::vector<ZAtom>& atoms) {
     GEOARR.GEO(3, i) = z.d * kDeg;
   }
 }
+
+// One input atom of a Cartesian geometry: element code and x, y, z in angstrom.
+struct XyzAtom {
+  int code;
+  double x, y, z;
+};
+
+inline void setCartesian(const std::vector<XyzAtom>& atoms) {
+  auto& zm = ZMCONN;
+  zm.NATALL = static_cast<int>(atoms.size());
+  for (int i = 1; i <= zm.NATALL; ++i) {
+    const XyzAtom& a = atoms[static_cast<std::size_t>(i - 1)];
+    zm.ATLAB(i) = a.code;
+    zm.NA(i) = zm.NB(i) = zm.NC(i) = 0;
+    GEOARR.GEO(1, i) = a.x;
+    GEOARR.GEO(2, i) = a.y;
+    GEOARR.GEO(3, i) = a.z;
+  }
+  zm.NA(1) = 99;  // Cartesian coordinates
+}
+
+// A new job: its keywords (given without the leading blank) and a Cartesian geometry.
+inline void newCartesianJob(const std::string& keys, const std::vector<XyzAtom>& atoms) {
+  KEYLINE = padded(" " + keys, 241);
+  ++CALCNO;
+  setCartesian(atoms);
+}
+
+// The optimisation variables, each an atom and its coordinate (1 length, 2 angle, 3 dihedral).
+inline void setVariables(const std::vector<std::pair<int, int>>& list) {
+  OPTVAR.NVAR = static_cast<int>(list.size());
+  for (int k = 1; k <= OPTVAR.NVAR; ++k) {
+    OPTVAR.VARLOC(1, k) = list[static_cast<std::size_t>(k - 1)].first;
+    OPTVAR.VARLOC(2, k) = list[static_cast<std::size_t>(k - 1)].second;
+  }
+}
+
+// The symmetry relations, each a reference atom, a symmetry function and a dependent atom.
+inline void setRelations(const std::vector<std::array<int, 3>>& list) {
+  SYMDEP.NDEP = static_cast<int>(list.size());
+  for (int k = 1; k <= SYMDEP.NDEP; ++k) {
+    const auto& r = list[static_cast<std::size_t>(k - 1)];
+    SYMDEP.LOCPAR(k) = r[0], SYMDEP.IDEPFN(k) = r[1], SYMDEP.LOCDEP(k) = r[2];
+  }
+}
+
+// Methane, a tetrahedron of hydrogens 1.09 angstrom from the carbon.
+inline const std::vector<XyzAtom> kMethane = {
+    {6, 0, 0, 0}, {1, 0.63, 0.63, 0.63}, {1, -0.63, -0.63, 0.63}, {1, -0.63, 0.63, -0.63}, {1, 0.63, -0.63, -0.63}};
 
 // x, y, z of each atom.
 using Points = std::vector<std::array<double, 3>>;
@@ -72,32 +122,6 @@ class GeometryTest : public ::testing::Test {
     ELEMTAB.ELSYM(1) = " H", ELEMTAB.ELSYM(6) = " C", ELEMTAB.ELSYM(8) = " O";
     ELEMTAB.ELSYM(99) = "XX", ELEMTAB.ELSYM(107) = "Tv";
   }
-};
-
-// Catches everything written to the listing while it lives; lines() closes the file and
-// returns what was written.
-class Listing {
- public:
-  explicit Listing(std::string name) : name_(std::move(name)) {
-    std::remove(name_.c_str());
-    OPEN(6, name_);
-  }
-  ~Listing() {
-    if (open_) CLOSE(6);
-    std::remove(name_.c_str());
-  }
-  std::vector<std::string> lines() {
-    if (open_) CLOSE(6);
-    open_ = false;
-    std::ifstream in(name_);
-    std::vector<std::string> out;
-    for (std::string s; std::getline(in, s);) out.push_back(s);
-    return out;
-  }
-
- private:
-  std::string name_;
-  bool open_ = true;
 };
 
 inline bool contains(const std::vector<std::string>& lines, const std::string& text) {

@@ -7,13 +7,9 @@
 // Usage: datafile_fuzz PROGRAM WORK_DIR SEED_DIR [--seed N] [--count N] [--seconds S]
 //        datafile_fuzz PROGRAM WORK_DIR --replay CASE_DIR...
 // SEED_DIR holds data files (*.dat) to mutate; a CASE_DIR holds FOR005 and any side files.
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -23,8 +19,9 @@
 #include <random>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "run_in_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -160,33 +157,13 @@ Outcome runCase(const fs::path& program, const fs::path& work, const Files& file
   fs::remove_all(work);
   fs::create_directories(work);
   for (const auto& [name, text] : files) spill(work / name, text);
-  const pid_t pid = fork();
-  if (pid < 0) return {false, "fork failed"};
-  if (pid == 0) {
-    if (chdir(work.c_str()) != 0) _exit(126);
-    const int in = open("/dev/null", O_RDONLY);
-    const int out = open(".stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = open(".stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || err < 0) _exit(126);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    // A sanitizer report must not pass for the program's own run-time error (exit status 1).
-    setenv("ASAN_OPTIONS", "exitcode=86", 1);
-    setenv("UBSAN_OPTIONS", "halt_on_error=1:exitcode=87:print_stacktrace=1", 1);
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kRunSeconds);
-  int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return {false, "no end within " + std::to_string(kRunSeconds) + " s"};
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  // A sanitizer report must not pass for the program's own run-time error (exit status 1).
+  const quelt::testing::Finish run = quelt::testing::runInFolder(
+      program, work, kRunSeconds,
+      {{"ASAN_OPTIONS", "exitcode=86"}, {"UBSAN_OPTIONS", "halt_on_error=1:exitcode=87:print_stacktrace=1"}});
+  if (!run.started) return {false, "fork failed"};
+  if (!run.ended) return {false, "no end within " + std::to_string(kRunSeconds) + " s"};
+  const int status = run.status;
   const std::string err = slurp(work / ".stderr");
   if (WIFSIGNALED(status)) return {false, std::string("killed by signal ") + strsignal(WTERMSIG(status))};
   const int code = WEXITSTATUS(status);

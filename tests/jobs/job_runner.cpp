@@ -4,13 +4,8 @@
 // line by line with the lines wanted. See README.md beside this file for the format.
 //
 // Usage: job_runner APP_DIR JOBS_DIR WORK_ROOT NAME
-#include <sys/stat.h>
 #include <sys/wait.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,8 +16,9 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "run_in_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -221,31 +217,10 @@ std::string compare(const Section& want, const std::vector<std::string>& got) {
 
 // Runs the program in the working folder; returns the wait status.
 int run(const fs::path& program, const fs::path& work) {
-  const pid_t pid = fork();
-  if (pid < 0) fail("fork failed");
-  if (pid == 0) {
-    if (chdir(work.c_str()) != 0) _exit(126);
-    const int in = open("/dev/null", O_RDONLY);
-    const int out = open(".stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = open(".stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || err < 0) _exit(126);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kTimeLimitSeconds);
-  int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      fail("The program did not finish within " + std::to_string(kTimeLimitSeconds) + " s");
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return status;
+  const quelt::testing::Finish r = quelt::testing::runInFolder(program, work, kTimeLimitSeconds);
+  if (!r.started) fail("fork failed");
+  if (!r.ended) fail("The program did not finish within " + std::to_string(kTimeLimitSeconds) + " s");
+  return r.status;
 }
 
 }  // namespace
