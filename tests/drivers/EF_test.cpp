@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -536,6 +537,160 @@ TEST(EF, ResumesFromItsRestartFileAtTheSavedStep) {
   EXPECT_NEAR(resumed.x[0], whole.x[0], 1e-6);
   EXPECT_NEAR(resumed.x[1], whole.x[1], 1e-6);
   EXPECT_LT(s2.gradientPoints.size(), s.gradientPoints.size());
+}
+
+// A quadratic surface 1/2 x.A x + b.x with a known Hessian A.
+Surface quadratic(double a11, double a12, double a22) {
+  Surface s;
+  s.f = [=](const double* x, double* g) {
+    g[0] = a11 * x[0] + a12 * x[1] + 1.0;
+    g[1] = a12 * x[0] + a22 * x[1] - 2.0;
+    return 0.5 * (a11 * x[0] * x[0] + 2 * a12 * x[0] * x[1] + a22 * x[1] * x[1]) + x[0] - 2.0 * x[1];
+  };
+  return s;
+}
+
+TEST(EF, ReadsItsStartHessianFromTheTextStream) {
+  ScratchFolder folder;
+  // The exact Hessian, once with decimal points and once with two implied decimals.
+  for (const char* rows : {"     400.0     -50.0\n     -50.0     300.0\n", "     40000     -5000\n     -5000     30000\n"}) {
+    SCOPED_TRACE(rows);
+    ScratchFolder::write("HESS.TXT", std::string("ANY TEXT\nHESSIAN MATRIX\n") + rows);
+    ASSERT_TRUE(openForReading(8, "HESS.TXT"));
+    newDriverJob(" EF HESS=3 NOLOG NOGLOG GNORM=0.01", 2);
+    Surface s = quadratic(400.0, -50.0, 300.0);
+    const Followed r = follow(s, {0.05, -0.04});
+    CLOSE(8);
+    EXPECT_EQ(ITCOUNT.TERMCODE, 15);
+    EXPECT_EQ(countLines(r.listing, "          HESSIAN READ FROM INPUT"), 1);
+    // With the exact Hessian the rational-function steps reach the minimum in very few cycles.
+    EXPECT_LE(countLines(r.listing, " CYCLE:"), 4);
+    const double det = 400.0 * 300.0 - 2500.0;
+    // x = -A^-1 (1, -2)
+    EXPECT_NEAR(r.x[0], -(300.0 * 1.0 + 50.0 * -2.0) / det, 1e-5);
+    EXPECT_NEAR(r.x[1], -(50.0 * 1.0 + 400.0 * -2.0) / det, 1e-5);
+  }
+}
+
+TEST(EF, StopsOnAnUnreadableHessianStream) {
+  for (const char* text : {"NO MARKER HERE\n", "HESSIAN\n     400.0\n", "HESSIAN\n     4x0.0     -50.0\n"}) {
+    SCOPED_TRACE(text);
+    ScratchFolder folder;
+    ScratchFolder::write("HESS.TXT", text);
+    ASSERT_TRUE(openForReading(8, "HESS.TXT"));
+    newDriverJob(" EF HESS=3 NOLOG NOGLOG", 2);
+    Surface s = quadratic(400.0, -50.0, 300.0);
+    EXPECT_THROW(follow(s, {0.05, -0.04}), StopRun);
+    CLOSE(8);
+    EXPECT_EQ(countLines(testing::listingLines(), "     ERROR DURING READ OF HESSIAN FROM INPUT"), 1);
+    EXPECT_EQ(ScratchFolder::read("HESS.TXT"), text);  // only read
+  }
+}
+
+TEST(EF, RebuildsTheHessianAfterRecalcSteps) {
+  struct Case {
+    const char* keys;
+    int builds;
+  };
+  for (const Case& c : {Case{" TS NOLOG NOGLOG", 1}, Case{" TS NOLOG NOGLOG RECALC=2", 2}}) {
+    SCOPED_TRACE(c.keys);
+    ScratchFolder folder;
+    newDriverJob(c.keys, 2);
+    Surface s = muellerBrown();
+    const Followed r = follow(s, {0.05, 0.45});
+    EXPECT_EQ(ITCOUNT.TERMCODE, 15);
+    EXPECT_NEAR(r.x[0], 0.2125, 2e-3);
+    const int built = countLines(r.listing, "          HESSIAN CALCULATED NUMERICALLY");
+    if (c.builds == 1) EXPECT_EQ(built, 1);
+    else EXPECT_GE(built, 2);
+  }
+}
+
+TEST(EF, ATimeOutInTheHessianEndsTheJobAndTheRestartResumesTheHessian) {
+  ScratchFolder folder;
+  newDriverJob(" TS NOLOG NOGLOG", 2);
+  TIMELIM.TLEFT = 0.0;
+  Surface s = muellerBrown();
+  const Followed cut = follow(s, {0.15, 0.35});
+  EXPECT_EQ(ITCOUNT.TERMCODE, -1);
+  EXPECT_EQ(countLines(cut.listing, " NOT ENOUGH TIME TO COMPLETE HESSIAN"), 1);
+  EXPECT_EQ(countLines(cut.listing, " STOPPING IN HESSIAN AT COORDINATE:   1"), 1);
+  EXPECT_EQ(countLines(cut.listing, "CURRENT VALUE OF GRADIENT NORM"), 1);
+  CLOSE(9);
+  CLOSE(10);
+
+  newDriverJob(" TS NOLOG NOGLOG RESTART", 2);
+  Surface s2 = muellerBrown();
+  const Followed resumed = follow(s2, {0.0, 0.0});
+  EXPECT_EQ(countLines(resumed.listing, "          RESTARTING HESSIAN AT POINT   1"), 1);
+  EXPECT_EQ(countLines(resumed.listing, "IN OPTIMIZATION STEP"), 0);
+  EXPECT_EQ(ITCOUNT.TERMCODE, 15);
+  EXPECT_NEAR(resumed.x[0], 0.2125, 2e-3);
+  EXPECT_NEAR(resumed.x[1], 0.2930, 2e-3);
+}
+
+TEST(EF, ATimeOutAtAStepWritesTheRestartFilesAndStopsTheRun) {
+  ScratchFolder folder;
+  newDriverJob(" EF NOLOG NOGLOG", 2);
+  TIMELIM.TLEFT = 0.0;
+  Surface s = muellerBrown();
+  EXPECT_THROW(follow(s, {-0.45, 1.30}), StopRun);
+  const auto l = testing::listingLines();
+  EXPECT_EQ(countLines(l, "     NOT ENOUGH TIME FOR ANOTHER CYCLE"), 1);
+  EXPECT_EQ(countLines(l, "CURRENT VALUE OF GRADIENT NORM"), 1);
+  EXPECT_TRUE(std::filesystem::exists("FOR009"));
+}
+
+TEST(EF, ReplacesSmallEigenvaluesButNotAnExactZero) {
+  ScratchFolder folder;
+  ScratchFolder::write("HESS.TXT", "HESSIAN\n      0.05       0.0\n       0.0     300.0\n");
+  ASSERT_TRUE(openForReading(8, "HESS.TXT"));
+  newDriverJob(" EF HESS=3 NOLOG NOGLOG", 2);
+  Surface s = quadratic(400.0, -50.0, 300.0);
+  const Followed r = follow(s, {0.05, -0.04});
+  CLOSE(8);
+  EXPECT_GE(countLines(r.listing, "     WARNING! EIGENVALUE  1 TOO SMALL, REPLACED BY  0.100"), 1);
+}
+
+TEST(EF, AJobStartedAtTheSaddleJudgesItsOwnHessianNotThePreviousJobs) {
+  ScratchFolder folder;
+  newDriverJob(" TS NOLOG NOGLOG GNORM=0.01", 2);
+  Surface s = muellerBrown();
+  const Followed saddle = follow(s, {0.15, 0.35});
+  ASSERT_EQ(ITCOUNT.TERMCODE, 15);
+  // A minimum search leaves eigenvalues without a negative one behind.
+  newDriverJob(" EF NOLOG NOGLOG", 2);
+  Surface s2 = muellerBrown();
+  follow(s2, {-0.45, 1.30});
+  ASSERT_EQ(ITCOUNT.TERMCODE, 15);
+  // Started where the gradient is already below the limit, the search computes its own
+  // Hessian's eigenvalues before it judges the structure.
+  newDriverJob(" TS NOLOG NOGLOG", 2);
+  Surface s3 = muellerBrown();
+  const Followed r = follow(s3, saddle.x);
+  EXPECT_EQ(ITCOUNT.TERMCODE, 15);
+  EXPECT_EQ(countLines(r.listing, "HESSIAN DOES NOT HAVE THE REQUIRED STRUCTURE"), 0);
+  EXPECT_EQ(countLines(r.listing, " CYCLE:"), 1);
+}
+
+TEST(EF, ARestartWithOneScfEvaluatesTheRestoredPoint) {
+  ScratchFolder folder;
+  newDriverJob(" EF NOLOG NOGLOG", 2);
+  TIMELIM.TDUMP = 1e-9;
+  Surface s = muellerBrown();
+  const Followed whole = follow(s, {-0.45, 1.30});
+  CLOSE(9);
+  CLOSE(10);
+  newDriverJob(" EF NOLOG NOGLOG RESTART 1SCF", 2);
+  Surface s2 = muellerBrown();
+  const Followed r = follow(s2, {0.0, 0.0});
+  EXPECT_EQ(ITCOUNT.TERMCODE, 1);
+  ASSERT_EQ(s2.gradientPoints.size(), 1u);
+  EXPECT_EQ(s2.gradientPoints[0], r.x);
+  EXPECT_NEAR(r.heat, MuellerBrown::value(r.x[0], r.x[1]), 1e-12);
+  double gx = 0, gy = 0;
+  MuellerBrown::value(r.x[0], r.x[1], &gx, &gy);
+  EXPECT_NEAR(GRADVEC.GNORM, std::hypot(gx, gy), 1e-12);
 }
 
 }  // namespace
