@@ -35,10 +35,11 @@ struct Outcome {
   }
 };
 
-Outcome run(const std::string& keys, const std::string& geometry) {
+Outcome run(const std::string& keys, const std::string& geometry, const std::string& arguments = "") {
   ScratchFolder::write("FOR005", " " + keys + "\n OPTIMISATION\n\n" + geometry + "\n");
   std::filesystem::remove("FOR006");
-  const int status = std::system((std::string(QUELT_PROGRAM) + " > stdout.txt 2> stderr.txt").c_str());
+  const int status =
+      std::system((std::string(QUELT_PROGRAM) + arguments + " < /dev/null > stdout.txt 2> stderr.txt").c_str());
   EXPECT_EQ(status, 0) << ScratchFolder::read("stderr.txt");
   Outcome o;
   o.listing = ScratchFolder::lines("FOR006");
@@ -70,6 +71,28 @@ TEST(EFRun, ATransitionSearchWithTheBfgsUpdateIsRefused) {
   const Outcome o = run("MNDO TS IUPD=2 NOLOG", kWater);
   EXPECT_EQ(o.count(" TS SEARCH AND BFGS UPDATE WILL NOT WORK"), 1);
   EXPECT_TRUE(std::isnan(o.heat));
+}
+
+TEST(EFRun, TakesTheHessianStreamNamedOnTheCommandLineOrAtTheConsole) {
+  ScratchFolder folder;
+  const std::string stream = "HESSIAN\n    2500.0       0.0       0.0\n       0.0    2500.0       0.0\n"
+                             "       0.0       0.0     900.0\n";
+  ScratchFolder::write("WATER.HES", stream);
+  const Outcome flepo = run("MNDO NOLOG", kWater);
+  const Outcome named = run("MNDO EF HESS=3 NOLOG", kWater, " WATER.HES");
+  EXPECT_EQ(named.count("          HESSIAN READ FROM INPUT"), 1);
+  EXPECT_NEAR(named.heat, flepo.heat, 0.05);
+  EXPECT_EQ(ScratchFolder::read("WATER.HES"), stream);
+  // No name on the command line: the console is asked, and an empty answer stops the run.
+  const Outcome asked = run("MNDO EF HESS=3 NOLOG", kWater);
+  EXPECT_NE(ScratchFolder::read("stdout.txt").find("File name missing or blank - please enter file name"),
+            std::string::npos);
+  EXPECT_EQ(asked.count("     ERROR DURING READ OF HESSIAN FROM INPUT"), 1);
+  EXPECT_TRUE(std::isnan(asked.heat));
+  // A name that does not exist is not created.
+  const Outcome missing = run("MNDO EF HESS=3 NOLOG", kWater, " NOSUCH.HES");
+  EXPECT_EQ(missing.count("     ERROR DURING READ OF HESSIAN FROM INPUT"), 1);
+  EXPECT_FALSE(std::filesystem::exists("NOSUCH.HES"));
 }
 
 }  // namespace

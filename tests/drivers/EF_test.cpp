@@ -693,5 +693,33 @@ TEST(EF, ARestartWithOneScfEvaluatesTheRestoredPoint) {
   EXPECT_NEAR(GRADVEC.GNORM, std::hypot(gx, gy), 1e-12);
 }
 
+TEST(EF, PrintsItsDebugLinesAndLogsTheCyclesWithTheLogOn) {
+  ScratchFolder folder;
+  newDriverJob(" TS MODE=1 DEBUG BAKER NOGLOG", 2);
+  OPEN(11, "FOR011");
+  Surface s = muellerBrown();
+  const Followed r = follow(s, {0.15, 0.35});
+  CLOSE(11);
+  EXPECT_EQ(ITCOUNT.TERMCODE, 15);
+  EXPECT_EQ(OPTHESS.EFPRLV, 2);
+  EXPECT_EQ(countLines(r.listing, "     HESSIAN MODE FOLLOWING SWITCHED ON"), 1);
+  EXPECT_EQ(countLines(r.listing, "     FOLLOWING MODE   1"), 1);
+  EXPECT_EQ(countLines(r.listing, "     MODE FOLLOWING SWITCHED OFF"), 1);
+  EXPECT_EQ(countLines(r.listing, "          HESSIAN HAS  1 NEGATIVE EIGENVALUE(S)"), 1);
+  EXPECT_GE(countLines(r.listing, "     TS MODE IS NUMBER  1 WITH EIGENVALUE"), 1);
+  EXPECT_GE(countLines(r.listing, "     LAMDA THAT MAXIMIZES ALONG TS MODE ="), 1);
+  EXPECT_GE(countLines(r.listing, "     STEPSIZE USED IS"), 1);
+  EXPECT_EQ(countLines(r.listing, "     MAXIMUM GRADIENT ="), 1);
+  EXPECT_GE(countLines(r.listing, " XPARAM "), 1);
+  // The cycle lines go to the listing, the log and the console alike.
+  const int cycles = countLines(r.listing, " CYCLE:");
+  EXPECT_GE(cycles, 2);
+  EXPECT_EQ(countLines(ScratchFolder::lines("FOR011"), " CYCLE:"), cycles);
+  int onConsole = 0;
+  for (std::size_t p = r.console.find(" CYCLE:"); p != std::string::npos; p = r.console.find(" CYCLE:", p + 1))
+    ++onConsole;
+  EXPECT_EQ(onConsole, cycles);
+}
+
 }  // namespace
 }  // namespace quelt
