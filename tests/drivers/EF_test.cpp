@@ -721,5 +721,47 @@ TEST(EF, PrintsItsDebugLinesAndLogsTheCyclesWithTheLogOn) {
   EXPECT_EQ(onConsole, cycles);
 }
 
+TEST(EF, SearchesASingleVariableForItsMinimumAndItsMaximum) {
+  // f = 50 (x^2 - 1)^2: minima at x = +-1 (curvature 400), a maximum at 0 (curvature -200).
+  struct Case {
+    const char* keys;
+    double start, expected;
+  };
+  for (const Case& c : {Case{" EF NOLOG NOGLOG", 0.8, 1.0}, Case{" TS NOLOG NOGLOG", 0.15, 0.0}}) {
+    SCOPED_TRACE(c.keys);
+    ScratchFolder folder;
+    newDriverJob(c.keys, 1);
+    Surface s;
+    s.f = [](const double* x, double* g) {
+      g[0] = 200.0 * x[0] * (x[0] * x[0] - 1.0);
+      return 50.0 * (x[0] * x[0] - 1.0) * (x[0] * x[0] - 1.0);
+    };
+    const Followed r = follow(s, {c.start});
+    EXPECT_EQ(ITCOUNT.TERMCODE, 15);
+    EXPECT_NEAR(r.x[0], c.expected, 2e-3);
+  }
+}
+
+TEST(EF, TakesTheHessianOfAnEarlierJobFromDisk) {
+  ScratchFolder folder;
+  newDriverJob(" TS NOLOG NOGLOG", 2);
+  TIMELIM.TDUMP = 1e-9;
+  Surface s = muellerBrown();
+  follow(s, {0.15, 0.35});
+  ASSERT_EQ(ITCOUNT.TERMCODE, 15);
+  CLOSE(9);
+  CLOSE(10);
+  newDriverJob(" TS HESS=2 NOLOG NOGLOG", 2);
+  Surface s2 = muellerBrown();
+  const Followed r = follow(s2, {0.18, 0.32});
+  EXPECT_EQ(countLines(r.listing, "          HESSIAN READ FROM DISK"), 1);
+  EXPECT_EQ(countLines(r.listing, "HESSIAN CALCULATED NUMERICALLY"), 0);
+  EXPECT_EQ(ITCOUNT.TERMCODE, 15);
+  EXPECT_NEAR(r.x[0], 0.2125, 2e-3);
+  EXPECT_NEAR(r.x[1], 0.2930, 2e-3);
+  // The point is the job's own, not the one stored in the file.
+  EXPECT_EQ(s2.gradientPoints.front(), (std::vector<double>{0.18, 0.32}));
+}
+
 }  // namespace
 }  // namespace quelt
