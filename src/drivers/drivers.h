@@ -63,6 +63,20 @@ void SPACE(int MRESET, int& MSET, const double* XPARAM, const double* GRAD, doub
 // variables (NVAR each), heat, integer record MDFP(9), real record XDFP(9).
 void DFPSAV(double& TOTIME, double* XPARAM, double* GD, double* XLAST, double& FUNCT, int* MDFP, double* XDFP);
 
+// ---- Force constants and vibrations
+
+// The Cartesian force-constant matrix of the real atoms by central differences of gradients:
+// FCMAT (packed, order NVAR = 3 x real atoms, out) at half scale in millidyne per angstrom, the
+// dipole derivatives DIPDER (3, NVAR, out) and HEAT (restored on a restart); TIMSCF and TIMDER
+// the times of one SCF and one gradient (TIMSCF -1.0 when unknown); NVIBR is set to -1 when the
+// time budget ran out and the restart file was written.
+void FMAT(double* FCMAT, int& NVIBR, double TIMSCF, double TIMDER, double* DIPDER, double& HEAT);
+// The restart file of the force-constant calculation: STEPS 0 reads FOR009 (both units stay
+// open), any other value writes FOR009 and FOR010 with TIME, DIPDER of the STEPS rows done,
+// FCMAT, CARTXYZ, HEAT, MODEVECS (N, N), STARTROW and FCONST (N); the fourth argument is unused.
+void FORSAV(double& TIME, double* DIPDER, int& STEPS, int unused, double* FCMAT, Array2<double>& CARTXYZ, int N,
+            double& HEAT, Array2<double>& MODEVECS, int& STARTROW, double* FCONST);
+
 // ---- Eigenvector following
 
 // Optimises the heat FUNCT (out) over the NVAR variables XPARAM (in: start, out: final) on an
