@@ -289,8 +289,9 @@ void EF(double* XPARAM, int& NVAR, double& FUNCT) {
       double used = 0.0;
       int ihess = 0, nstep = 0;
       BKRSAV(used, HESS1, FUNCT, grad, XPARAM, HESS3.raw(), ihess, nstep, HESS2, state);
+      // The budget is charged from the clock of this run; the earlier run's time only moves the
+      // start, so that the dumps keep to their interval over the whole optimisation.
       OPTCTL.TSTART -= used;
-      job.clock = OPTCTL.TSTART;
       job.sinceHessian = state[0];
       if (job.oneScf) {
         // The report that follows needs the SCF of the restored point.

@@ -99,6 +99,11 @@ void THERMO(double A, double B, double C, int LINEAR, double SYM, double WT, dou
 
 // ---- Force constants and vibrations
 
+// A force-constant job (FORCE, THERM, IRC=): the gradient check with an optimisation first
+// when it is too large, the force-constant matrix and the analyses the keywords ask for; the
+// job's geometry is put back afterwards.
+void FORCE();
+
 // The Cartesian force-constant matrix of the real atoms by central differences of gradients:
 // FCMAT (packed, order NVAR = 3 x real atoms, out) at half scale in millidyne per angstrom, the
 // dipole derivatives DIPDER (3, NVAR, out) and HEAT (restored on a restart); TIMSCF and TIMDER

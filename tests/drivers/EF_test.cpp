@@ -763,5 +763,40 @@ TEST(EF, TakesTheHessianOfAnEarlierJobFromDisk) {
   EXPECT_EQ(s2.gradientPoints.front(), (std::vector<double>{0.18, 0.32}));
 }
 
+TEST(EF, TheTimeOfTheInterruptedRunIsNotChargedAgainstTheNewBudget) {
+  ScratchFolder folder;
+  newDriverJob(" EF NOLOG NOGLOG", 2);
+  OPEN(6, "FOR006");
+  // A dump of a run that had used 5000 s, at step 3 with a complete Hessian.
+  for (int i = 1; i <= 2; ++i)
+    for (int j = 1; j <= 2; ++j) HESS1(i, j) = i == j ? 2500.0 : 0.0;
+  std::vector<double> x = {-0.5, 1.4}, g(2);
+  double heat = MuellerBrown::value(x[0], x[1], &g[0], &g[1]);
+  for (int i = 1; i <= 2; ++i) {  // no step before the dump: the first update has nothing to learn
+    OPTHESS.EFOLDG(i) = g[static_cast<std::size_t>(i - 1)];
+    OPTHESS.EFSTEP(i) = 0.0;
+  }
+  OPTHESS.EFSTLN = 0.0;
+  OPTHESS.EFTSFL = 0;  // the file's search kind is the one that resumes
+  OPTHESS.EFMODE = 0;
+  OPTHESS.EFCYCL = 3;
+  double used = 5000.0;
+  int ihess = -3, nstep = 3;
+  int state[9] = {3, 0, 0, 0, 0, 0, 0, 0, 2};
+  BKRSAV(used, HESS1, heat, g.data(), x.data(), HESS3.raw(), ihess, nstep, HESS2, state);
+  CLOSE(6);
+  CLOSE(9);
+  CLOSE(10);
+
+  newDriverJob(" EF NOLOG NOGLOG RESTART", 2);  // 3600 s left for this run
+  Surface s = muellerBrown();
+  const Followed r = follow(s, {0.0, 0.0});
+  EXPECT_EQ(countLines(r.listing, "          RESTARTING OPTIMIZATION AT STEP   3"), 1);
+  EXPECT_EQ(ITCOUNT.TERMCODE, 15);
+  EXPECT_GT(TIMELIM.TLEFT, 0.0);
+  EXPECT_NEAR(r.x[0], -0.5582, 2e-3);
+  EXPECT_EQ(countLines(r.listing, " CYCLE:   4"), 1);  // the step counter goes on
+}
+
 }  // namespace
 }  // namespace quelt
