@@ -94,8 +94,8 @@ bool runCalculation() {
         WRITEF(6, "(A)", " TO CONTINUE, SPECIFY 'GEO-OK'");
         STOP("eigenvector following with more than 3N-6 variables");
       }
-      // HOOK(EF): EF(OPTVAR.XPARAM, OPTVAR.NVAR, HFORM).
-      notYetAvailable("EF OR TS");
+      EF(OPTVAR.XPARAM.raw(), OPTVAR.NVAR, HFORM);
+      return true;
     case Route::Flepo:
       FLEPO(OPTVAR.XPARAM.raw(), OPTVAR.NVAR, HFORM);
       return true;

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "electronic/electronic.h"
+#include "shared/array.h"
 
 namespace quelt {
 
@@ -61,5 +62,48 @@ void SPACE(int MRESET, int& MSET, const double* XPARAM, const double* GRAD, doub
 // other arguments are the caller's state: time used (s), variables, trial gradient, stored
 // variables (NVAR each), heat, integer record MDFP(9), real record XDFP(9).
 void DFPSAV(double& TOTIME, double* XPARAM, double* GD, double* XLAST, double& FUNCT, int* MDFP, double* XDFP);
+
+// ---- Force constants and vibrations
+
+// A force-constant job (FORCE, THERM, IRC=): the gradient check with an optimisation first
+// when it is too large, the force-constant matrix and the analyses the keywords ask for; the
+// job's geometry is put back afterwards.
+void FORCE();
+
+// The Cartesian force-constant matrix of the real atoms by central differences of gradients:
+// FCMAT (packed, order NVAR = 3 x real atoms, out) at half scale in millidyne per angstrom, the
+// dipole derivatives DIPDER (3, NVAR, out) and HEAT (restored on a restart); TIMSCF and TIMDER
+// the times of one SCF and one gradient (TIMSCF -1.0 when unknown); NVIBR is set to -1 when the
+// time budget ran out and the restart file was written.
+void FMAT(double* FCMAT, int& NVIBR, double TIMSCF, double TIMDER, double* DIPDER, double& HEAT);
+// The restart file of the force-constant calculation: STEPS 0 reads FOR009 (both units stay
+// open), any other value writes FOR009 and FOR010 with TIME, DIPDER of the STEPS rows done,
+// FCMAT, CARTXYZ, HEAT, MODEVECS (N, N), STARTROW and FCONST (N); the fourth argument is unused.
+void FORSAV(double& TIME, double* DIPDER, int& STEPS, int unused, double* FCMAT, Array2<double>& CARTXYZ, int N,
+            double& HEAT, Array2<double>& MODEVECS, int& STARTROW, double* FCONST);
+
+// ---- Eigenvector following
+
+// Optimises the heat FUNCT (out) over the NVAR variables XPARAM (in: start, out: final) on an
+// explicit Hessian HESS1: a minimum with " EF", a transition state with " TS"; a negative NVAR
+// is made positive. Sets ITCOUNT.TERMCODE; a failed step or a time-out at a step ends the run.
+void EF(double* XPARAM, int& NVAR, double& FUNCT);
+// The step EFSTEP from the ascending eigenvalues EIGVAL and the gradient FX along the
+// eigenvectors EFVECS (NVAR each): rational-function for a minimum, partitioned for a
+// transition state. IERR is set to 1 when no acceptable shift is found (ORIDE: use it anyway).
+void FORMD(const double* EIGVAL, const double* FX, int NVAR, int& IERR, bool ORIDE);
+// The mode to follow, NEWMOD: the one named by EFMODE at the first step, then the eigenvector
+// of largest overlap with the previous one; its eigenvector goes to EFMODV.
+void OVERLP(int& NEWMOD, int NVAR);
+// Updates HESS1 after the step EFSTEP from the gradient change GRAD - EFOLDG: IUPD 0 none,
+// 1 Powell, 2 BFGS. SVEC and TVEC are work vectors of NVAR.
+void UPDHES(double* SVEC, double* TVEC, int NVAR, int IUPD);
+// The eigenvector follower's restart files FOR009 and FOR010. IPOW(9) is the mode: 0 reads
+// (stopping when there is no restart file), 1 writes with the gradient norm and geometry
+// printed, 2 writes silently; IPOW(1) steps since the Hessian was built, IPOW(8) NSCF.
+// IHESS: coordinate reached by a partial finite-difference Hessian, below 1 for a complete one.
+// PMAT is a packed block of NVAR(NVAR+1)/2, HESS and BMAT square blocks.
+void BKRSAV(double& TIME, Array2<double>& HESS, double& FUNCT, double* GRAD, double* XPARAM, double* PMAT,
+            int& IHESS, int& NSTEP, Array2<double>& BMAT, int* IPOW);
 
 }  // namespace quelt

@@ -4,6 +4,7 @@
 
 #include "electronic/electronic.h"
 #include "overlap_oracle.h"
+#include "shared/stop.h"
 
 namespace quelt {
 namespace {
@@ -130,6 +131,15 @@ TEST(DIAT, NoOverlapsAtTenAngstromOrWithoutAValenceShell) {
     const Block9 DI = overlaps(e, zh, 1, zh, a, b);
     EXPECT_EQ(DI(1, 1), 0.0) << e;
   }
+}
+
+// The expansion's degree covers principal quantum numbers up to 6 and l up to 2: beyond them the
+// product polynomial would not fit, so the request is refused instead of losing terms. The
+// valid neighbour is asked first.
+TEST(DIAT, QuantumNumbersBeyondTheExpansionAreARunTimeError) {
+  EXPECT_NO_THROW(SS(6, 6, 3, 3, 3, 1.5, 1.5, 3.0));
+  EXPECT_THROW(SS(7, 1, 1, 1, 1, 1.5, 1.5, 3.0), RuntimeError);
+  EXPECT_THROW(SS(2, 2, 4, 1, 1, 1.5, 1.5, 3.0), RuntimeError);
 }
 
 TEST(COE, RotationBlocksAreOrthogonal) {

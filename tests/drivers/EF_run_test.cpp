@@ -1,0 +1,99 @@
+// Whole eigenvector-following runs of the program: a minimum search on a molecule ends at the
+// heat the default optimiser reaches, and a search with an unknown Hessian option is refused.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../control/scratch_folder.h"
+
+namespace quelt {
+namespace {
+
+using testing::ScratchFolder;
+
+const char* const kWater = R"( O
+ H    0.96  1
+ H    0.96  1   104.5  1     0.0  0    1  2
+)";
+const char* const kAmmonia = R"( N
+ H    1.01  1
+ H    1.01  1   106.0  1      0.0  0    1  2
+ H    1.01  1   106.0  1    112.0  1    1  2  3
+)";
+
+struct Outcome {
+  std::vector<std::string> listing;
+  double heat = NAN;
+  int count(const std::string& text) const {
+    int n = 0;
+    for (const auto& l : listing) n += l.find(text) != std::string::npos;
+    return n;
+  }
+};
+
+Outcome run(const std::string& keys, const std::string& geometry, const std::string& arguments = "") {
+  ScratchFolder::write("FOR005", " " + keys + "\n OPTIMISATION\n\n" + geometry + "\n");
+  std::filesystem::remove("FOR006");
+  const int status =
+      std::system((std::string(QUELT_PROGRAM) + arguments + " < /dev/null > stdout.txt 2> stderr.txt").c_str());
+  EXPECT_EQ(status, 0) << ScratchFolder::read("stderr.txt");
+  Outcome o;
+  o.listing = ScratchFolder::lines("FOR006");
+  const std::string key = "FINAL HEAT OF FORMATION =";
+  for (const auto& l : o.listing)
+    if (l.find(key) != std::string::npos) o.heat = std::stod(l.substr(l.find(key) + key.size()));
+  return o;
+}
+
+TEST(EFRun, MinimumSearchEndsAtTheHeatOfTheDefaultOptimiser) {
+  struct Case {
+    const char* method;
+    const char* geometry;
+  };
+  for (const Case& c : {Case{"MNDO", kWater}, Case{"AM1", kAmmonia}}) {
+    SCOPED_TRACE(c.method);
+    ScratchFolder folder;
+    const Outcome flepo = run(std::string(c.method) + " NOLOG", c.geometry);
+    const Outcome ef = run(std::string(c.method) + " EF NOLOG", c.geometry);
+    ASSERT_FALSE(std::isnan(flepo.heat));
+    ASSERT_FALSE(std::isnan(ef.heat));
+    EXPECT_NEAR(ef.heat, flepo.heat, 0.05);
+    EXPECT_GE(ef.count(" CYCLE:"), 2);
+  }
+}
+
+TEST(EFRun, ATransitionSearchWithTheBfgsUpdateIsRefused) {
+  ScratchFolder folder;
+  const Outcome o = run("MNDO TS IUPD=2 NOLOG", kWater);
+  EXPECT_EQ(o.count(" TS SEARCH AND BFGS UPDATE WILL NOT WORK"), 1);
+  EXPECT_TRUE(std::isnan(o.heat));
+}
+
+TEST(EFRun, TakesTheHessianStreamNamedOnTheCommandLineOrAtTheConsole) {
+  ScratchFolder folder;
+  const std::string stream = "HESSIAN\n    2500.0       0.0       0.0\n       0.0    2500.0       0.0\n"
+                             "       0.0       0.0     900.0\n";
+  ScratchFolder::write("WATER.HES", stream);
+  const Outcome flepo = run("MNDO NOLOG", kWater);
+  const Outcome named = run("MNDO EF HESS=3 NOLOG", kWater, " WATER.HES");
+  EXPECT_EQ(named.count("          HESSIAN READ FROM INPUT"), 1);
+  EXPECT_NEAR(named.heat, flepo.heat, 0.05);
+  EXPECT_EQ(ScratchFolder::read("WATER.HES"), stream);
+  // No name on the command line: the console is asked, and an empty answer stops the run.
+  const Outcome asked = run("MNDO EF HESS=3 NOLOG", kWater);
+  EXPECT_NE(ScratchFolder::read("stdout.txt").find("File name missing or blank - please enter file name"),
+            std::string::npos);
+  EXPECT_EQ(asked.count("     ERROR DURING READ OF HESSIAN FROM INPUT"), 1);
+  EXPECT_TRUE(std::isnan(asked.heat));
+  // A name that does not exist is not created.
+  const Outcome missing = run("MNDO EF HESS=3 NOLOG", kWater, " NOSUCH.HES");
+  EXPECT_EQ(missing.count("     ERROR DURING READ OF HESSIAN FROM INPUT"), 1);
+  EXPECT_FALSE(std::filesystem::exists("NOSUCH.HES"));
+}
+
+}  // namespace
+}  // namespace quelt
