@@ -77,8 +77,8 @@ void AXIS(double* CARTXYZ, int NATREAL, double& A, double& B, double& C, double&
 // matrix F of order 3 NATREAL; with translation vectors only the translations.
 void FRAME(double* F, int NATREAL, int MODE, double* SHIFT);
 // Vibrational analysis of the packed half-scale Cartesian force-constant matrix FCMAT (millidyne
-// per angstrom, order n = 3 NATREAL): FREQ(n) in cm-1 ascending, negative when imaginary, the
-// six (five) trivial modes last; NORMCO(n, n), leading dimension n, one mode per column;
+// per angstrom, order n = 3 NATREAL): FREQ(n) in cm-1 in the order of the eigenvalues, negative
+// when imaginary, the six (five for a linear molecule) trivial modes last; NORMCO(n, n), leading dimension n, one mode per column;
 // RMASS(n) reduced masses and TRAVEL(n) travels. FREQFLAG true: NORMCO as Cartesian
 // displacements and FCMAT restored; false: NORMCO mass-weighted unit vectors and FCMAT the
 // mass-weighted matrix. With " K=" the phonon bands are wanted instead and the run ends.
