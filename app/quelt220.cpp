@@ -4,10 +4,10 @@
 #include "shared/stop.h"
 #include "shared/storage.h"
 
-int main() {
+int main(int argc, char** argv) {
   return quelt::runProgram([] {
     quelt::initialiseStorage(quelt::kSize220);
     quelt::loadInitialData();
     return quelt::QUELT();
-  });
+  }, argc, argv);
 }

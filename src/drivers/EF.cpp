@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -155,10 +154,8 @@ void saveState(int mode, double* x, double& heat, int ihess) {
 // The name of the Hessian text stream: the first argument of the command line, else asked for
 // at the console.
 std::string hessianStreamName() {
-  std::ifstream cmd("/proc/self/cmdline", std::ios::binary);
-  std::string program, first;
-  if (cmd && std::getline(cmd, program, '\0') && std::getline(cmd, first, '\0') && !trimRight(first).empty())
-    return first;
+  const std::string first = trimRight(programArgument(1));
+  if (!first.empty()) return first;
   toConsole("File name missing or blank - please enter file name");
   std::fputs("UNIT ", stdout);
   std::fputs(std::to_string(kHessianUnit).c_str(), stdout);

@@ -63,7 +63,46 @@ void SPACE(int MRESET, int& MSET, const double* XPARAM, const double* GRAD, doub
 // variables (NVAR each), heat, integer record MDFP(9), real record XDFP(9).
 void DFPSAV(double& TOTIME, double* XPARAM, double* GD, double* XLAST, double& FUNCT, int* MDFP, double* XDFP);
 
+// ---- Vibrations and thermodynamics
+
+// Centre and principal axes of the NATREAL atoms CARTXYZ (3, NATREAL), angstrom: MODE below 1
+// plain centroid and unit weights, 1 or more centre of mass with the ISOMASS masses. Moves the
+// atoms to the centre (no rotation), returns MOLWT (amu) and the axes EVEC (3, 3), one per
+// column, right-handed. The first call of a job with MODE above 0 prints the molecular weight
+// and, without "RC=", the rotational constants and moments; that call alone sets A <= B <= C
+// (cm-1; C = 0 for a linear molecule).
+void AXIS(double* CARTXYZ, int NATREAL, double& A, double& B, double& C, double& MOLWT, int MODE, double* EVEC);
+// Adds the three translations and three rotations of the atoms in XYZREF (recentred there),
+// mass-weighted when MODE = 1, with the weights SHIFT(6) = 500, 600, ..., 1000 to the packed
+// matrix F of order 3 NATREAL; with translation vectors only the translations.
+void FRAME(double* F, int NATREAL, int MODE, double* SHIFT);
+// Vibrational analysis of the packed half-scale Cartesian force-constant matrix FCMAT (millidyne
+// per angstrom, order n = 3 NATREAL): FREQ(n) in cm-1 ascending, negative when imaginary, the
+// six (five) trivial modes last; NORMCO(n, n), leading dimension n, one mode per column;
+// RMASS(n) reduced masses and TRAVEL(n) travels. FREQFLAG true: NORMCO as Cartesian
+// displacements and FCMAT restored; false: NORMCO mass-weighted unit vectors and FCMAT the
+// mass-weighted matrix. With " K=" the phonon bands are wanted instead and the run ends.
+void FREQCY(double* FCMAT, double* FREQ, double* NORMCO, double* RMASS, double* TRAVEL, bool FREQFLAG);
+// Prints which bonded atom pairs carry the energy of every vibration of 50 cm-1 or more: the
+// coordinates CARTXYZ (3, N), the frequencies FREQ, total transition dipoles DIPT, travels and
+// reduced masses per mode, the mass-weighted modes NORMCO (N, N) and the mass-weighted packed
+// force-constant matrix F; sets N = 3 NATREAL and fills R with the packed atom-pair distances
+// (pair I > J at (I-1)(I-2)/2 + J). The pair energies are kept in FOCKM.FALPHA.
+void ANAVIB(const double* CARTXYZ, const double* FREQ, const double* DIPT, int& N, const double* NORMCO, double* R,
+            const double* F, const double* TRAVEL, const double* RMASS);
+// Prints the ideal-gas partition functions, enthalpies, heat capacities and entropies over the
+// temperatures of "THERMO(t1,t2,step)" (default 200 to 400 K by 10) from the rotational
+// constants A <= B <= C (cm-1), LINEAR (non-zero for a linear molecule), the symmetry number
+// SYM, the molecular weight WT (amu), the NVIBR frequencies FREQ (cm-1; replaced here by their
+// absolute values) and the heat of formation HEAT (kcal/mol) at 298 K.
+void THERMO(double A, double B, double C, int LINEAR, double SYM, double WT, double* FREQ, int NVIBR, double HEAT);
+
 // ---- Force constants and vibrations
+
+// A force-constant job (FORCE, THERM, IRC=): the gradient check with an optimisation first
+// when it is too large, the force-constant matrix and the analyses the keywords ask for; the
+// job's geometry is put back afterwards.
+void FORCE();
 
 // The Cartesian force-constant matrix of the real atoms by central differences of gradients:
 // FCMAT (packed, order NVAR = 3 x real atoms, out) at half scale in millidyne per angstrom, the

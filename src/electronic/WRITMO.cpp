@@ -19,6 +19,7 @@
 
 #include "control/control.h"
 #include "electronic/electronic.h"
+#include "properties/properties.h"
 #include "shared/format.h"
 #include "shared/stop.h"
 #include "shared/storage.h"
@@ -559,14 +560,14 @@ void WRITMO(double& TSTART, double& HFORM) {
     if (hasKey(keys, " BONDS")) {
       if (mol.NELBET == 0) {
         WRITEF(6, "(/10X,'BONDING CONTRIBUTION OF EACH M.O.',/)");
-        // HOOK(MOLVAL): MOLVAL(EIGVEC.CALPHA, DENSMAT.PTOT, NORBTOT, 2.0).
+        MOLVAL(eig.CALPHA.raw(), den.PTOT.raw(), norbs, 2.0);
       } else {
         WRITEF(6, "(/10X,'BONDING CONTRIBUTION OF EACH ALPHA M.O.',/)");
-        // HOOK(MOLVAL): MOLVAL(EIGVEC.CALPHA, DENSMAT.PTOT, NORBTOT, 1.0).
+        MOLVAL(eig.CALPHA.raw(), den.PTOT.raw(), norbs, 1.0);
         WRITEF(6, "(/10X,'BONDING CONTRIBUTION OF EACH BETA  M.O.',/)");
-        // HOOK(MOLVAL): MOLVAL(EIGVEC.CBETAV, DENSMAT.PTOT, NORBTOT, 1.0).
+        MOLVAL(eig.CBETAV.raw(), den.PTOT.raw(), norbs, 1.0);
       }
-      // HOOK(BONDS): BONDS(DENSMAT.PTOT).
+      BONDS(den.PTOT.raw());
     }
     if (hasKey(keys, " LOCAL")) {
       // HOOK(LOCAL): LOCAL(EIGVEC.CALPHA, NORBTOT, NELALF + NCLOSED, EIGVEC.EALPHA).
@@ -608,8 +609,9 @@ void WRITMO(double& TSTART, double& HFORM) {
           eig.EALPHA.raw(), eig.EBETAV.raw());
   if (hasKey(keys, " MULLIK") || hasKey(keys, " GRAPH")) {
     if (hasKey(keys, " MULLIK")) WRITEF(6, "(/10X,' MULLIKEN POPULATION ANALYSIS')");
-    // HOOK(MULLIK): MULLIK(CALPHA, CBETAV, UHF flag, HCOREM, FALPHA, NORBTOT, PTOT, SCRAREA,
-    // EALPHA, EBETAV).
+    // Last of the analyses: it leaves the one-electron matrix and the scratch area overwritten.
+    MULLIK(eig.CALPHA.raw(), eig.CBETAV.raw(), r.uhf ? 1 : 0, HCOREM.raw(), FOCKM.FALPHA.raw(), norbs,
+           den.PTOT.raw(), SCRAREA.RAW.raw(), eig.EALPHA.raw(), eig.EBETAV.raw());
     if (hasKey(keys, " GRAPH")) WRITEF(6, "(/10X,' DATA FOR GRAPH WRITTEN TO DISK')");
   }
 

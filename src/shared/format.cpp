@@ -381,10 +381,10 @@ std::string rightJustified(const std::string& s, int w) {
   return std::string(static_cast<std::size_t>(w) - s.size(), ' ') + s;
 }
 
-std::string printed(const char* spec, int precision, double x) {
-  int n = std::snprintf(nullptr, 0, spec, precision, x);
+std::string printed(const char* conversion, int precision, double x) {
+  int n = std::snprintf(nullptr, 0, conversion, precision, x);
   std::string b(static_cast<std::size_t>(n) + 1, '\0');
-  std::snprintf(b.data(), b.size(), spec, precision, x);
+  std::snprintf(b.data(), b.size(), conversion, precision, x);
   b.resize(static_cast<std::size_t>(n));
   return b;
 }

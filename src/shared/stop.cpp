@@ -8,6 +8,8 @@
 #include <cstring>
 #include <unistd.h>
 
+#include <vector>
+
 #include "shared/array.h"
 #include "shared/units.h"
 
@@ -53,7 +55,20 @@ TrapsHeldOff::~TrapsHeldOff() {
   feenableexcept(saved_);
 }
 
-int runProgram(int (*body)()) {
+namespace {
+std::vector<std::string>& arguments() {
+  static std::vector<std::string> args;
+  return args;
+}
+}  // namespace
+
+std::string programArgument(int k) {
+  const auto& args = arguments();
+  return k >= 0 && k < static_cast<int>(args.size()) ? args[static_cast<std::size_t>(k)] : std::string();
+}
+
+int runProgram(int (*body)(), int argc, char** argv) {
+  arguments().assign(argv, argv + (argv ? argc : 0));
   enableFloatingPointTraps();
   try {
     int status = body();

@@ -36,8 +36,11 @@ class TrapsHeldOff {
   int saved_;
 };
 
-// Runs a whole program (the three mains call this): traps on, the run, and the exit rules.
-// Returns the process exit status.
-int runProgram(int (*body)());
+// Runs a whole program (the three mains call this): keeps the command line, turns the traps on,
+// runs the body and applies the exit rules. Returns the process exit status.
+int runProgram(int (*body)(), int argc = 0, char** argv = nullptr);
+// Argument k of the command line the program was started with (0 the program itself); "" when
+// there is none. Only the Hessian input stream of eigenvector following takes its name from it.
+std::string programArgument(int k);
 
 }  // namespace quelt
