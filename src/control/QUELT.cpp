@@ -74,8 +74,9 @@ bool runCalculation() {
       // HOOK(PATHS): the reaction path over a list of points.
       notYetAvailable("A REACTION PATH");
     case Route::Force:
-      // HOOK(FORCE): force constants and vibrations.
-      notYetAvailable("FORCE, IRC= OR THERMO");
+      // Force constants and vibrations; the job ends with them, no results report follows.
+      FORCE();
+      return false;
     case Route::Drc:
       // HOOK(DRC): the trajectory, DRC(PATHCT.PATHVAL, PATHCT.PATHVAL).
       notYetAvailable("DRC OR IRC");

@@ -189,6 +189,8 @@ void FORCE() {
   if (savedNdep > 0) WRITEF(6, "(//10X,'SYMMETRY WAS SPECIFIED, BUT ',              'CANNOT BE USED HERE')");
 
   // 11. Vibrations: 3N-6, 3N-5 for a linear molecule, 3N-3 with translation vectors.
+  double axes[9];
+  if (!quiet) AXIS(XYZREF.raw(), natreal, kept.A, kept.B, kept.C, kept.molwt, 2, axes);
   int nvibr = 3 * natreal - 6;
   if (std::abs(kept.C) < 1.0e-20) nvibr = 3 * natreal - 5;
   if (SOLIDS.NTVEC != 0) nvibr = 3 * natreal - 3;
@@ -244,9 +246,15 @@ void FORCE() {
 
   // 16-17. A copy for the eigenvalues of the plain matrix.
   std::vector<double> copy(fc, fc + packed);
-  if (!quiet) printHeat(heat);
+  if (!quiet) {
+    double a = 0.0, b = 0.0, c = 0.0, wt = 0.0;  // a plain recentring: nothing new comes back
+    AXIS(XYZREF.raw(), natreal, a, b, c, wt, 0, axes);
+    printHeat(heat);
+  }
   if (large) {
     std::vector<double> e(static_cast<std::size_t>(nvar)), vecs(static_cast<std::size_t>(nvar) * nvar);
+    double shifts[6];
+    FRAME(copy.data(), natreal, 0, shifts);
     RSP(copy.data(), nvar, 1, e.data(), vecs.data());
     for (int i = nvibr + 1; i <= nvar; ++i) {
       double& v = e[static_cast<std::size_t>(i - 1)];
@@ -267,6 +275,121 @@ void FORCE() {
       int rows = nvar;
       MATOUT(vecs.data(), e.data(), nvibr, rows, nvar);
     }
+  }
+
+  // 18. Frequencies and Cartesian normal modes, in space of their own: 3N modes of 3N each.
+  const std::size_t un = static_cast<std::size_t>(nvar);
+  std::vector<double> freq(un), modes(un * un), rmass(un), travel(un);
+  FREQCY(fc, freq.data(), modes.data(), rmass.data(), travel.data(), true);
+  auto mode = [&](int j, int i) { return modes[static_cast<std::size_t>(i - 1) * un + static_cast<std::size_t>(j - 1)]; };
+
+  // 19. Zero-point energy over every mode, the trivial ones included.
+  double sum = 0.0;
+  for (double f : freq) sum += f;
+  if (!quiet) WRITEF(6, "(//10X,' ZERO POINT ENERGY'                            , F12.3,' KILOCALORIES PER MOLE')",
+                     0.0014295718 * sum);
+
+  // 20. Transition dipoles of the modes.
+  std::vector<double> tdip(3 * un), tdipt(un);
+  for (int i = 1; i <= nvar; ++i) {
+    double ss = 1.0e-20;
+    for (int j = 1; j <= nvar; ++j) ss += mode(j, i) * mode(j, i);
+    const double sc = 1.0 / std::sqrt(ss);
+    double t = 0.0;
+    for (int kk = 0; kk < 3; ++kk) {
+      double d = 0.0;
+      for (int j = 1; j <= nvar; ++j) d += dipder[static_cast<std::size_t>(3 * (j - 1) + kk)] * mode(j, i);
+      tdip[static_cast<std::size_t>(3 * (i - 1) + kk)] = sc * d;
+      t += sc * d * sc * d;
+    }
+    tdipt[static_cast<std::size_t>(i - 1)] = std::sqrt(t);
+  }
+
+  // 21. The mode table.
+  if (!quiet) {
+    WRITEF(6, "(//3X,' THE LAST',I2,' VIBRATIONS ARE THE',       ' TRANSLATION AND ROTATION MODES')", nvar - nvibr);
+    WRITEF(6, "(3X,' THE FIRST THREE OF THESE BEING TRANSLATIONS', ' IN X, Y, AND Z, RESPECTIVELY')");
+    if (large) {
+      WRITEF(6, "(//10X,' FREQUENCIES, REDUCED MASSES AND ',         'VIBRATIONAL DIPOLES'/)");
+      for (int j0 = 1; j0 <= nvar; j0 += 6) {
+        const int j1 = std::min(j0 + 5, nvar);
+        const bool full = j1 - j0 == 5;
+        FItems numbers, f, m, dx, dy, dz, dt;
+        for (int j = j0; j <= j1; ++j) {
+          const std::size_t q = static_cast<std::size_t>(j - 1);
+          numbers.push_back(FItem(j));
+          f.push_back(FItem(freq[q]));
+          m.push_back(FItem(rmass[q]));
+          dx.push_back(FItem(tdip[3 * q]));
+          dy.push_back(FItem(tdip[3 * q + 1]));
+          dz.push_back(FItem(tdip[3 * q + 2]));
+          dt.push_back(FItem(tdipt[q]));
+        }
+        WRITEF(6, "(A)", std::string());
+        WRITEF(6, "(3X,'I',10I10)", numbers);
+        if (full) {
+          WRITEF(6, "(' FREQ(I)',6F10.4,/)", f);
+          WRITEF(6, "(' MASS(I)',6F10.5,/)", m);
+          WRITEF(6, "(' DIPX(I)',6F10.5)", dx);
+          WRITEF(6, "(' DIPY(I)',6F10.5)", dy);
+          WRITEF(6, "(' DIPZ(I)',6F10.5,/)", dz);
+          WRITEF(6, "(' DIPT(I)',6F10.5)", dt);
+        } else {
+          WRITEF(6, "(' FREQ(I)',6F10.4)", f);
+          WRITEF(6, "(/' MASS(I)',6F10.5)", m);
+          WRITEF(6, "(/' DIPX(I)',6F10.5)", dx);
+          WRITEF(6, "(' DIPY(I)',6F10.5)", dy);
+          WRITEF(6, "(' DIPZ(I)',6F10.5)", dz);
+          WRITEF(6, "(/' DIPT(I)',6F10.5)", dt);
+        }
+      }
+    }
+    WRITEF(6, "(//10X,' NORMAL COORDINATE ANALYSIS')");
+    int rows = nvar;
+    MATOUT(modes.data(), freq.data(), nvar, rows, nvar);
+  }
+
+  if (!hasKey(k, "IRC") && !hasKey(k, "DRC")) {
+    // 22. Mass-weighted normal coordinates, their description and the thermodynamics.
+    std::vector<double> unusedMass(un), unusedTravel(un);
+    FREQCY(fc, freq.data(), modes.data(), unusedMass.data(), unusedTravel.data(), false);
+    WRITEF(6, "(//10X,' MASS-WEIGHTED COORDINATE ANALYSIS')");
+    int rows = nvar;
+    MATOUT(modes.data(), freq.data(), nvar, rows, nvar);
+    std::vector<double> distances(static_cast<std::size_t>(natreal) * (natreal + 1) / 2 + 1, 0.0);
+    int order = nvar;
+    ANAVIB(XYZREF.raw(), freq.data(), tdipt.data(), order, modes.data(), distances.data(), fc, travel.data(),
+           rmass.data());
+    if (hasKey(k, "THERMO")) {
+      GMETRY(GEOARR.GEO, XYZREF);
+      const int rot = INDEX(k, " ROT");
+      const double sym = rot > 0 ? READA(k, rot) : 1.0;
+      const int linear = std::abs(kept.A * kept.B * kept.C) < 1.0e-10 ? 1 : 0;
+      int firstUsed = 1;
+      if (!hasKey(k, " TRANS")) {
+        WRITEF(6, "(//10X,'SYSTEM IS A GROUND STATE')");
+      } else if (!hasKey(k, " TRANS=")) {
+        WRITEF(6, "(//10X,'SYSTEM IS A TRANSITION STATE')");
+        firstUsed = 2;
+      } else {
+        const double lowest = READA(k, INDEX(k, " TRANS="));
+        firstUsed = static_cast<int>(lowest + 1.0);
+        WRITEF(6, "(//1X,'THE LOWEST',I3,' VIBRATIONS ARE NOT',/,' TO BE USED IN THE THERMO CALCULATION')",
+               static_cast<int>(lowest));
+      }
+      // A count that leaves no vibration at all gives an empty range rather than one past the end.
+      firstUsed = std::max(firstUsed, 1);
+      const int used = std::max(nvibr - firstUsed + 1, 0);
+      THERMO(kept.A, kept.B, kept.C, linear, sym, kept.molwt, freq.data() + std::min(firstUsed - 1, nvar), used,
+             heat);
+    }
+  } else {
+    // 23. The trajectory from the normal modes.
+    saved.restore();
+    zm.NA(1) = 0;
+    SYMDEP.NDEP = savedNdep;
+    var.NVAR = 0;
+    runtimeError("The reaction-path trajectory is not available in this version of the program");
   }
 
   saved.restore();

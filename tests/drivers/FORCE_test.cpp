@@ -1,16 +1,20 @@
-// The force-constant job on water with the real SCF: the matrix it leaves has three vibrations
-// and six near-zero modes whatever the input's dummy atoms, the listing shows the gradient and
+// The force-constant job on water with the real SCF: the printed frequencies agree with the
+// mass-weighted Hessian diagonalised independently whatever the input's dummy atoms, the
+// zero-point energy is the sum of the printed frequencies, the listing shows the gradient and
 // the block norms, and the job's geometry, atom list and connectivity come back unchanged.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <sstream>
 #include <vector>
 
 #include "../control/scratch_folder.h"
 #include "../derivatives/derivatives_fixture.h"
+#include "control/control.h"
 #include "drivers/drivers.h"
+#include "electronic/electronic.h"
 #include "shared/storage.h"
 #include "shared/units.h"
 
@@ -52,6 +56,58 @@ std::vector<double> eigenvalues(std::vector<double> a, int n) {
   return e;
 }
 
+// The frequencies of the first table after "NORMAL COORDINATE ANALYSIS": the line of numbers
+// that follows each "ROOT NO." line.
+std::vector<double> normalModeFrequencies(const std::vector<std::string>& listing) {
+  std::vector<double> f;
+  bool inside = false;
+  for (std::size_t i = 0; i < listing.size(); ++i) {
+    if (listing[i].find("NORMAL COORDINATE ANALYSIS") != std::string::npos) inside = true;
+    if (listing[i].find("MASS-WEIGHTED COORDINATE ANALYSIS") != std::string::npos) break;
+    if (!inside || listing[i].find("ROOT NO.") == std::string::npos) continue;
+    std::size_t j = i + 1;
+    while (j < listing.size() && listing[j].find_first_not_of(' ') == std::string::npos) ++j;
+    std::istringstream in(listing[j]);
+    for (double v; in >> v;) f.push_back(v);
+  }
+  return f;
+}
+
+// Frequencies (cm-1, ascending, negative when imaginary) of water at the Cartesian coordinates
+// xyz from central differences of the energy evaluator's gradients, mass-weighted here.
+std::vector<double> ownFrequencies(const std::vector<double>& xyz, const double* masses) {
+  std::vector<std::pair<int, int>> vars;
+  for (int i = 1; i <= 3; ++i)
+    for (int m = 1; m <= 3; ++m) vars.push_back({i, m});
+  std::vector<GeoAtom> atoms;
+  const int codes[3] = {8, 1, 1};
+  for (int i = 0; i < 3; ++i) atoms.push_back({codes[i], xyz[3 * i], xyz[3 * i + 1], xyz[3 * i + 2]});
+  testing::setJob(1, atoms, true, vars, "NOLOG SCFCRT=1.D-11");
+  testing::setElectrons(false);
+  const double h = 0.003;
+  std::vector<double> H(81), gp(9), gm(9);
+  for (int j = 0; j < 9; ++j) {
+    std::vector<double> xp = xyz, xm = xyz;
+    xp[j] += h;
+    xm[j] -= h;
+    double heat = 0.0;
+    COMPFG(xp.data(), true, heat, true, gp.data(), true);
+    COMPFG(xm.data(), true, heat, true, gm.data(), true);
+    for (int i = 0; i < 9; ++i) H[i * 9 + j] = (gp[i] - gm[i]) / (2 * h);
+  }
+  // Symmetrised, kcal/mol/A^2 to millidyne/A, mass-weighted; 1302.79 cm-1 per square root of
+  // millidyne/(angstrom amu).
+  std::vector<double> a(81);
+  for (int i = 0; i < 9; ++i)
+    for (int j = 0; j < 9; ++j)
+      a[i * 9 + j] = 0.5 * (H[i * 9 + j] + H[j * 9 + i]) * 0.00695125 / std::sqrt(masses[i / 3] * masses[j / 3]);
+  std::vector<double> nu;
+  for (double v : eigenvalues(a, 9)) nu.push_back(1302.79 * (v < 0 ? -std::sqrt(-v) : std::sqrt(v)));
+  std::vector<double> order = nu;
+  std::sort(order.begin(), order.end(), [](double x, double y) { return std::abs(x) < std::abs(y); });
+  return order;
+}
+
 TEST(FORCE, WaterGivesThreeVibrationsAndTheJobsGeometryComesBack) {
   struct Case {
     const char* what;
@@ -81,6 +137,10 @@ TEST(FORCE, WaterGivesThreeVibrationsAndTheJobsGeometryComesBack) {
       for (int v : {ZMCONN.ATLAB(i), ZMCONN.NA(i), ZMCONN.NB(i), ZMCONN.NC(i)}) conn.push_back(v);
     }
 
+    // The molecule's Cartesian coordinates, for the independent Hessian below.
+    GMETRY(GEOARR.GEO, XYZREF);
+    std::vector<double> xyz(XYZREF.raw(), XYZREF.raw() + 9);
+
     FORCE();
 
     EXPECT_EQ(OPTVAR.NVAR, 0) << c.what;
@@ -92,17 +152,6 @@ TEST(FORCE, WaterGivesThreeVibrationsAndTheJobsGeometryComesBack) {
         EXPECT_EQ(v, conn[q++]) << c.what << " atom " << i;
     }
 
-    // Mass-weighted full-scale matrix (twice the stored one), frequencies in cm-1.
-    std::vector<double> a(81);
-    for (int i = 1; i <= 9; ++i)
-      for (int j = 1; j <= 9; ++j)
-        a[(i - 1) * 9 + (j - 1)] = 2.0 * OPTHESS.HPACKED(packedIndex(std::max(i, j), std::min(i, j))) /
-                                   std::sqrt(masses[(i - 1) / 3] * masses[(j - 1) / 3]);
-    std::vector<double> nu;
-    for (double v : eigenvalues(a, 9)) nu.push_back(1302.79 * (v < 0 ? -std::sqrt(-v) : std::sqrt(v)));
-    for (int k = 0; k < 6; ++k) EXPECT_LT(std::abs(nu[static_cast<std::size_t>(k)]), 150.0) << c.what;
-    for (int k = 6; k < 9; ++k) EXPECT_GT(nu[static_cast<std::size_t>(k)], 1300.0) << c.what;
-
     CLOSE(6);
     auto has = [](const std::string& t) {
       for (const auto& l : ScratchFolder::lines("FOR006"))
@@ -113,6 +162,28 @@ TEST(FORCE, WaterGivesThreeVibrationsAndTheJobsGeometryComesBack) {
     EXPECT_TRUE(has("GRADIENT NORM =")) << c.what;
     EXPECT_TRUE(has("FORCE MATRIX IN MILLIDYNES/ANGSTROM")) << c.what;
     EXPECT_FALSE(has("GEOMETRY WILL BE OPTIMIZED FIRST")) << c.what;
+
+    // The printed frequencies against the mass-weighted Hessian diagonalised here, and the
+    // zero-point energy against the sum of all printed frequencies.
+    const std::vector<std::string> listing = ScratchFolder::lines("FOR006");
+    const std::vector<double> printed = normalModeFrequencies(listing);
+    ASSERT_EQ(printed.size(), 9u) << c.what;
+    const std::vector<double> own = ownFrequencies(xyz, masses);
+    std::vector<double> vib(printed.begin(), printed.begin() + 3);
+    std::sort(vib.begin(), vib.end());
+    for (int k = 0; k < 3; ++k)
+      EXPECT_NEAR(vib[static_cast<std::size_t>(k)], own[static_cast<std::size_t>(6 + k)], 0.01 * own[6 + k])
+          << c.what << " vibration " << k + 1;
+    for (int k = 0; k < 6; ++k) EXPECT_LT(std::abs(own[static_cast<std::size_t>(k)]), 150.0) << c.what;
+    double sum = 0.0;
+    for (double f : printed) sum += f;
+    bool zpe = false;
+    for (const auto& l : listing)
+      if (l.find("ZERO POINT ENERGY") != std::string::npos) {
+        zpe = true;
+        EXPECT_NEAR(std::stod(l.substr(l.find("ENERGY") + 6)), 0.0014295718 * sum, 0.002) << c.what;
+      }
+    EXPECT_TRUE(zpe) << c.what;
     closeAllUnits();
   }
 }

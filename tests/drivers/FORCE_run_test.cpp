@@ -1,0 +1,72 @@
+// A force-constant job run by the program: water's listing shows three real vibrations and six
+// near-zero trivial modes, the zero-point energy of all its printed frequencies, and the same
+// frequencies again in the mass-weighted analysis. (The frequencies themselves are checked
+// against an independently diagonalised Hessian in FORCE_test.)
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../control/scratch_folder.h"
+
+namespace quelt {
+namespace {
+
+using testing::ScratchFolder;
+
+// The numbers on the line after each "ROOT NO." line of the table that follows `title`.
+std::vector<double> tableValues(const std::vector<std::string>& l, const std::string& title) {
+  std::vector<double> f;
+  bool inside = false;
+  for (std::size_t i = 0; i < l.size(); ++i) {
+    if (l[i].find(title) != std::string::npos) {
+      if (inside) break;
+      inside = true;
+      continue;
+    }
+    if (inside && l[i].find("ANALYSIS") != std::string::npos) break;
+    if (!inside || l[i].find("ROOT NO.") == std::string::npos) continue;
+    std::size_t j = i + 1;
+    while (j < l.size() && l[j].find_first_not_of(' ') == std::string::npos) ++j;
+    std::istringstream in(l[j]);
+    for (double v; in >> v;) f.push_back(v);
+  }
+  return f;
+}
+
+TEST(FORCE, AWaterJobPrintsItsFrequenciesAndZeroPointEnergy) {
+  ScratchFolder folder;
+  ScratchFolder::write("FOR005", " FORCE\n WATER\n\n O\n H    0.943  1\n H    0.943  1   106.8  1\n\n");
+  const int status = std::system((std::string(QUELT_PROGRAM) + " > stdout.txt 2> stderr.txt").c_str());
+  ASSERT_EQ(status, 0) << ScratchFolder::read("stderr.txt");
+  const std::vector<std::string> l = ScratchFolder::lines("FOR006");
+  const std::vector<double> nu = tableValues(l, "NORMAL COORDINATE ANALYSIS");
+  ASSERT_EQ(nu.size(), 9u);
+  // Three genuine vibrations first, real and in the range of O-H bends and stretches; the six
+  // trivial motions after them, small.
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_GT(nu[static_cast<std::size_t>(k)], 1000.0);
+    EXPECT_LT(nu[static_cast<std::size_t>(k)], 5000.0);
+  }
+  for (int k = 3; k < 9; ++k) EXPECT_LT(std::abs(nu[static_cast<std::size_t>(k)]), 150.0);
+  double sum = 0.0;
+  for (double v : nu) sum += v;
+  bool zpe = false;
+  for (const auto& s : l)
+    if (s.find("ZERO POINT ENERGY") != std::string::npos) {
+      zpe = true;
+      EXPECT_NEAR(std::stod(s.substr(s.find("ENERGY") + 6)), 0.0014295718 * sum, 0.002);
+    }
+  EXPECT_TRUE(zpe);
+  // The mass-weighted table repeats the frequencies.
+  const std::vector<double> mw = tableValues(l, "MASS-WEIGHTED COORDINATE ANALYSIS");
+  ASSERT_EQ(mw.size(), 9u);
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(mw[static_cast<std::size_t>(k)], nu[static_cast<std::size_t>(k)], 1e-3);
+}
+
+}  // namespace
+}  // namespace quelt
