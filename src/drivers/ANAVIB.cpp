@@ -81,14 +81,21 @@ void ANAVIB(const double* CARTXYZ, const double* FREQ, const double* DIPT, int& 
         total += e;
       }
 
-    // The leading pairs; a picked entry drops to -1.0E-5 so that the next search moves on.
+    // The leading pairs. A picked entry drops to -1.0E-5 and is not picked again: taken again,
+    // it would count as a pair of its own and, when the bonded energies are all but zero,
+    // print as a huge share. With fewer pairs than examined the search ends when all are taken.
     long picked[kPairsExamined];
     double value[kPairsExamined];
     int count = 0;
-    for (int k = 0; k < kPairsExamined && npairs > 0; ++k) {
-      long best = 1;
-      for (long l = 2; l <= npairs; ++l)
-        if (std::fabs(E[l]) > std::fabs(E[best])) best = l;
+    auto taken = [&](long l) {
+      for (int m = 0; m < count; ++m)
+        if (picked[m] == l) return true;
+      return false;
+    };
+    for (int k = 0; k < kPairsExamined && count < npairs; ++k) {
+      long best = 0;
+      for (long l = 1; l <= npairs; ++l)
+        if (!taken(l) && (best == 0 || std::fabs(E[l]) > std::fabs(E[best]))) best = l;
       picked[count] = best;
       value[count] = E[best];
       ++count;
