@@ -10,6 +10,8 @@
 // value, real results by reference. An output array never overlaps an input array unless its
 // comment says it may.
 #pragma once
+#include <complex>
+
 #include "shared/array.h"
 
 namespace quelt {
@@ -161,6 +163,14 @@ void TQL2(int NM, int N, double* D, double* E, double* Z, int& IERR, double EPS)
 void TRBAK3(int NM, int N, int NV, const double* A, int M, double* Z);
 // Machine constants: EPS the precision (2^-52), ETA the smallest power of two reached (2^-127).
 void EPSETA(double& EPS, double& ETA);
+
+// ---- Complex Hermitian eigen-solver (single precision)
+
+// A (N, N) Hermitian, lower triangle and diagonal read, destroyed; VALUE (N): eigenvalues
+// ascending; VEC (N, N): column k for VALUE(k), of unit length: the eigenvectors of A when
+// NVEC != 0, of the real tridiagonal matrix A was reduced to when NVEC = 0. A tridiagonal step
+// that does not converge prints its message on the listing and stops the run.
+void CDIAG(std::complex<float>* A, float* VALUE, std::complex<float>* VEC, int N, int NVEC);
 
 // ---- Matrix inversion with the determinant
 
