@@ -64,7 +64,8 @@ void dipoleHere(double* dip) {
   std::vector<double> q(static_cast<std::size_t>(std::max(nat, 1)), 0.0);
   CHRGE(DENSMAT.PTOT.raw(), q.data());
   for (int i = 1; i <= nat; ++i)
-    q[static_cast<std::size_t>(i - 1)] = ELEMTAB.ELCORE(MOLSPEC.ATNUM(i)) - q[static_cast<std::size_t>(i - 1)];
+    q[static_cast<std::size_t>(i - 1)] =
+        ELEMTAB.ELCORE(MOLSPEC.ATNUM(i)) - q[static_cast<std::size_t>(i - 1)];
   DIPOLE(DENSMAT.PTOT.raw(), q.data(), XYZREF, dip, 0);
 }
 
@@ -127,7 +128,8 @@ void FMAT(double* FCMAT, int& NVIBR, double TIMSCF, double TIMDER, double* DIPDE
   } else {
     estimate = static_cast<double>(n - first + 1) / (first - 1) * ttotal;
   }
-  if (TIMSCF > 0.0) WRITEF(6, "(/10X,'ESTIMATED TIME TO COMPLETE CALCULATION ='       ,F9.2,' SECONDS')", estimate);
+  if (TIMSCF > 0.0)
+    WRITEF(6, "(/10X,'ESTIMATED TIME TO COMPLETE CALCULATION ='       ,F9.2,' SECONDS')", estimate);
   if (restart) {
     if (first <= n) WRITEF(6, "(/10X,'STARTING AGAIN AT LINE',18X,I4)", first);
     WRITEF(6, "(/10X,'TIME USED UP TO RESTART =',F22.2)", ttotal);
@@ -240,8 +242,8 @@ void FMAT(double* FCMAT, int& NVIBR, double TIMSCF, double TIMDER, double* DIPDE
   }
 }
 
-void FORSAV(double& TIME, double* DIPDER, int& STEPS, int /*unused*/, double* FCMAT, Array2<double>& CARTXYZ, int N,
-            double& HEAT, Array2<double>& MODEVECS, int& STARTROW, double* FCONST) {
+void FORSAV(double& TIME, double* DIPDER, int& STEPS, int /*unused*/, double* FCMAT, Array2<double>& CARTXYZ,
+            int N, double& HEAT, Array2<double>& MODEVECS, int& STARTROW, double* FCONST) {
   OPEN(9, trimRight(GETNAM("FOR009")), FileStatus::Unknown, FileForm::Unformatted);
   OPEN(10, trimRight(GETNAM("FOR010")), FileStatus::Unknown, FileForm::Unformatted);
   REWIND(9);
@@ -274,10 +276,13 @@ void FORSAV(double& TIME, double* DIPDER, int& STEPS, int /*unused*/, double* FC
     STOP("no restart file");
   }
   auto insufficient = [] {
-    WRITEF(6, "(10X,'INSUFFICIENT DATA ON DISK FILES FOR A FORCE ',   'CALCULATION',/10X,'RESTART. PERHAPS THIS "
-              "STARTED OF AS A ',  'FORCE CALCULATION ')");
-    WRITEF(6, "(10X,'BUT THE GEOMETRY HAD TO BE OPTIMIZED FIRST, ',   'IN WHICH CASE ',/10X,'REMOVE THE KEY-WORD "
-              "\"FORCE\".')");
+    WRITEF(6,
+           "(10X,'INSUFFICIENT DATA ON DISK FILES FOR A FORCE ',   'CALCULATION',/10X,'RESTART. PERHAPS THIS "
+           "STARTED OF AS A ',  'FORCE CALCULATION ')");
+    WRITEF(
+        6,
+        "(10X,'BUT THE GEOMETRY HAD TO BE OPTIMIZED FIRST, ',   'IN WHICH CASE ',/10X,'REMOVE THE KEY-WORD "
+        "\"FORCE\".')");
     STOP("restart file not from a force-constant calculation");
   };
   // A first record of another layout is a file left by another saver.
@@ -288,8 +293,8 @@ void FORSAV(double& TIME, double* DIPDER, int& STEPS, int /*unused*/, double* FC
   if (r.readFrom(9, "the restart file FOR009") != ReadResult::Ok)
     runtimeError("The restart file FOR009 ended before all its records were read");
   if (r.size() != 8u * static_cast<std::size_t>(N))
-    runtimeError("The restart file FOR009 was written for another molecule: it holds " + std::to_string(r.size() / 8) +
-                 " Cartesian coordinates, this job has " + std::to_string(N));
+    runtimeError("The restart file FOR009 was written for another molecule: it holds " +
+                 std::to_string(r.size() / 8) + " Cartesian coordinates, this job has " + std::to_string(N));
   if (steps < 0 || steps > N)
     runtimeError("The restart file FOR009 is damaged: it claims " + std::to_string(steps) + " rows done of " +
                  std::to_string(N));
@@ -303,8 +308,8 @@ void FORSAV(double& TIME, double* DIPDER, int& STEPS, int /*unused*/, double* FC
     if (r.readFrom(9, "the restart file FOR009") != ReadResult::Ok)
       runtimeError("The restart file FOR009 ended before all its records were read");
     if (r.size() != bytes)
-      runtimeError("The restart file FOR009 was written for another job: a record holds " + std::to_string(r.size()) +
-                   " bytes, not " + std::to_string(bytes));
+      runtimeError("The restart file FOR009 was written for another job: a record holds " +
+                   std::to_string(r.size()) + " bytes, not " + std::to_string(bytes));
   };
   expect(24u * static_cast<std::size_t>(steps));
   std::vector<double> dip(static_cast<std::size_t>(3 * std::max(steps, 1)));

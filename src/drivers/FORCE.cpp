@@ -120,8 +120,9 @@ void FORCE() {
     driverEnergy(x.data(), true, heat, true, gv.GRAD.raw(), true);
     kept.timder = SECOND() - t0;
     if (!quiet) {
-      WRITEF(6, "(//10X,'INTERNAL COORDINATE DERIVATIVES',//3X, 'NUMBER  ATOM',2X,'BOND',9X,'  ANGLE',10X,"
-                "'DIHEDRAL',/)");
+      WRITEF(6,
+             "(//10X,'INTERNAL COORDINATE DERIVATIVES',//3X, 'NUMBER  ATOM',2X,'BOND',9X,'  ANGLE',10X,"
+             "'DIHEDRAL',/)");
       int number = 0, v = 0;
       for (int i = 1; i <= zm.NATALL; ++i) {
         const int code = zm.ATLAB(i);
@@ -136,10 +137,13 @@ void FORCE() {
     if (!quiet) WRITEF(6, "(//10X,'GRADIENT NORM =',F10.5)", gv.GNORM);
     if (gv.GNORM >= 10.0) {
       if (hasKey(k, " LET ")) {
-        WRITEF(6, "(///1X,'** GRADIENT IS VERY LARGE, BUT SINCE \"LET\"',' IS USED, CALCULATION WILL CONTINUE')");
+        WRITEF(
+            6,
+            "(///1X,'** GRADIENT IS VERY LARGE, BUT SINCE \"LET\"',' IS USED, CALCULATION WILL CONTINUE')");
       } else {
-        WRITEF(6, "(///1X,'** GRADIENT IS TOO LARGE TO ALLOW ',               'FORCE MATRIX TO BE CALCULATED, "
-                  "(LIMIT=10) **',//)");
+        WRITEF(6,
+               "(///1X,'** GRADIENT IS TOO LARGE TO ALLOW ',               'FORCE MATRIX TO BE CALCULATED, "
+               "(LIMIT=10) **',//)");
         optimise = true;
       }
     }
@@ -176,11 +180,13 @@ void FORCE() {
   GMETRY(GEOARR.GEO, XYZREF);
 
   if (hasKey(k, "THERMO") && gv.GNORM > 1.0) {
-    WRITEF(6, "(//30X,'**** WARNING ****',//                       10X,' GRADIENT IS VERY LARGE FOR A THERMO "
-              "CALCULATION',/        10X,' RESULTS ARE LIKELY TO BE INACCURATE IF THERE ARE')");
+    WRITEF(6,
+           "(//30X,'**** WARNING ****',//                       10X,' GRADIENT IS VERY LARGE FOR A THERMO "
+           "CALCULATION',/        10X,' RESULTS ARE LIKELY TO BE INACCURATE IF THERE ARE')");
     WRITEF(6, "(10X,' ANY LOW-LYING VIBRATIONS (LESS THAN ABOUT '  ,'400CM-1)')");
-    WRITEF(6, "(10X,' GRADIENT NORM SHOULD BE LESS THAN ABOUT ',   '0.2 FOR THERMO',/10X,' TO GIVE ACCURATE "
-              "RESULTS')");
+    WRITEF(6,
+           "(10X,' GRADIENT NORM SHOULD BE LESS THAN ABOUT ',   '0.2 FOR THERMO',/10X,' TO GIVE ACCURATE "
+           "RESULTS')");
   }
   if (kept.timscf > 0.0) {
     WRITEF(6, "(//10X,'TIME FOR SCF CALCULATION =',F8.2)", kept.timscf);
@@ -281,13 +287,16 @@ void FORCE() {
   const std::size_t un = static_cast<std::size_t>(nvar);
   std::vector<double> freq(un), modes(un * un), rmass(un), travel(un);
   FREQCY(fc, freq.data(), modes.data(), rmass.data(), travel.data(), true);
-  auto mode = [&](int j, int i) { return modes[static_cast<std::size_t>(i - 1) * un + static_cast<std::size_t>(j - 1)]; };
+  auto mode = [&](int j, int i) {
+    return modes[static_cast<std::size_t>(i - 1) * un + static_cast<std::size_t>(j - 1)];
+  };
 
   // 19. Zero-point energy over every mode, the trivial ones included.
   double sum = 0.0;
   for (double f : freq) sum += f;
-  if (!quiet) WRITEF(6, "(//10X,' ZERO POINT ENERGY'                            , F12.3,' KILOCALORIES PER MOLE')",
-                     0.0014295718 * sum);
+  if (!quiet)
+    WRITEF(6, "(//10X,' ZERO POINT ENERGY'                            , F12.3,' KILOCALORIES PER MOLE')",
+           0.0014295718 * sum);
 
   // 20. Transition dipoles of the modes.
   std::vector<double> tdip(3 * un), tdipt(un);
@@ -307,7 +316,8 @@ void FORCE() {
 
   // 21. The mode table.
   if (!quiet) {
-    WRITEF(6, "(//3X,' THE LAST',I2,' VIBRATIONS ARE THE',       ' TRANSLATION AND ROTATION MODES')", nvar - nvibr);
+    WRITEF(6, "(//3X,' THE LAST',I2,' VIBRATIONS ARE THE',       ' TRANSLATION AND ROTATION MODES')",
+           nvar - nvibr);
     WRITEF(6, "(3X,' THE FIRST THREE OF THESE BEING TRANSLATIONS', ' IN X, Y, AND Z, RESPECTIVELY')");
     if (large) {
       WRITEF(6, "(//10X,' FREQUENCIES, REDUCED MASSES AND ',         'VIBRATIONAL DIPOLES'/)");
@@ -380,15 +390,19 @@ void FORCE() {
       // A count that leaves no vibration at all gives an empty range rather than one past the end.
       firstUsed = std::max(firstUsed, 1);
       const int used = std::max(nvibr - firstUsed + 1, 0);
-      THERMO(kept.A, kept.B, kept.C, linear, sym, kept.molwt, freq.data() + std::min(firstUsed - 1, nvar), used,
-             heat);
+      THERMO(kept.A, kept.B, kept.C, linear, sym, kept.molwt, freq.data() + std::min(firstUsed - 1, nvar),
+             used, heat);
     }
   } else {
-    // 23. The trajectory from the normal modes.
+    // 23. The trajectory from the normal modes, over the job's own variables.
+    var.NVAR = savedNvar;
+    for (int v = 1; v <= savedNvar; ++v) {
+      var.VARLOC(1, v) = savedLoc[static_cast<std::size_t>(2 * (v - 1))];
+      var.VARLOC(2, v) = savedLoc[static_cast<std::size_t>(2 * (v - 1) + 1)];
+    }
     saved.restore();
     zm.NA(1) = 0;
     SYMDEP.NDEP = savedNdep;
-    var.NVAR = 0;
     runtimeError("The reaction-path trajectory is not available in this version of the program");
   }
 
@@ -396,7 +410,6 @@ void FORCE() {
   zm.NA(1) = 0;
   var.NVAR = 0;
   SYMDEP.NDEP = savedNdep;
-  (void)savedLoc;
 }
 
 }  // namespace quelt

@@ -121,7 +121,8 @@ TEST(FMAT, WaterMatrixIsTheSymmetrisedHalfScaleHessianOfIndependentGradientDiffe
     for (int j = 0; j <= i; ++j) {
       // The gradient differences themselves are symmetric: the matrix is a true Hessian.
       EXPECT_NEAR(H[i][j], H[j][i], 2e-3 * largest) << i + 1 << "," << j + 1;
-      EXPECT_NEAR(r.fc[packedIndex(i + 1, j + 1) - 1], 0.25 * kFact * (H[i][j] + H[j][i]), 2e-3 * kFact * largest)
+      EXPECT_NEAR(r.fc[packedIndex(i + 1, j + 1) - 1], 0.25 * kFact * (H[i][j] + H[j][i]),
+                  2e-3 * kFact * largest)
           << i + 1 << "," << j + 1;
     }
   // Moving the whole molecule costs nothing: each row sums to zero over the atoms.
@@ -196,7 +197,8 @@ TEST(FMAT, AJobStoppedByItsTimeBudgetResumesToTheSameMatrix) {
   for (std::size_t k = 0; k < 27; ++k) EXPECT_NEAR(resumed.dip[k], whole.dip[k], 1e-3) << k;
   CLOSE(6);
   bool again = false;
-  for (const auto& l : ScratchFolder::lines("FOR006")) again = again || l.find("STARTING AGAIN AT LINE") != std::string::npos;
+  for (const auto& l : ScratchFolder::lines("FOR006"))
+    again = again || l.find("STARTING AGAIN AT LINE") != std::string::npos;
   EXPECT_TRUE(again);
 }
 
@@ -209,7 +211,10 @@ TEST(FMAT, RestartFilesOfTheWrongKindAreRefused) {
   };
   const Case cases[] = {
       {"no file", {}, true, "NO RESTART FILE EXISTS!"},
-      {"another saver's file", {std::vector<double>(20, 0.0), std::vector<double>(9, 0.0)}, true, "INSUFFICIENT DATA"},
+      {"another saver's file",
+       {std::vector<double>(20, 0.0), std::vector<double>(9, 0.0)},
+       true,
+       "INSUFFICIENT DATA"},
   };
   for (const Case& c : cases) {
     ScratchFolder folder;
@@ -226,7 +231,8 @@ TEST(FMAT, RestartFilesOfTheWrongKindAreRefused) {
     EXPECT_THROW(runFmat(), StopRun) << c.what;
     CLOSE(6);
     bool seen = false;
-    for (const auto& l : ScratchFolder::lines("FOR006")) seen = seen || l.find(c.message) != std::string::npos;
+    for (const auto& l : ScratchFolder::lines("FOR006"))
+      seen = seen || l.find(c.message) != std::string::npos;
     EXPECT_TRUE(seen) << c.what;
     closeAllUnits();
   }

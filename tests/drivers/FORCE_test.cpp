@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "../control/scratch_folder.h"
@@ -100,7 +100,8 @@ std::vector<double> ownFrequencies(const std::vector<double>& xyz, const double*
   std::vector<double> a(81);
   for (int i = 0; i < 9; ++i)
     for (int j = 0; j < 9; ++j)
-      a[i * 9 + j] = 0.5 * (H[i * 9 + j] + H[j * 9 + i]) * 0.00695125 / std::sqrt(masses[i / 3] * masses[j / 3]);
+      a[i * 9 + j] =
+          0.5 * (H[i * 9 + j] + H[j * 9 + i]) * 0.00695125 / std::sqrt(masses[i / 3] * masses[j / 3]);
   std::vector<double> nu;
   for (double v : eigenvalues(a, 9)) nu.push_back(1302.79 * (v < 0 ? -std::sqrt(-v) : std::sqrt(v)));
   std::vector<double> order = nu;
