@@ -10,7 +10,7 @@
 namespace quelt {
 namespace {
 
-using testing::Atom;
+using testing::PointMass;
 using testing::captureListing;
 using testing::Hessian;
 using testing::Modes;
@@ -30,7 +30,7 @@ struct Described {
 };
 
 // The force-constant driver's second pass: mass-weighted modes and matrix, then the description.
-Described describe(const std::vector<Atom>& atoms, const Hessian& h, double dipole = 1.2345) {
+Described describe(const std::vector<PointMass>& atoms, const Hessian& h, double dipole = 1.2345) {
   placeMolecule(atoms);
   Described d;
   captureListing("anavib0.lis", [&] { d.modes = runFREQCY(h.halfPacked(), false); });
@@ -48,7 +48,7 @@ Described describe(const std::vector<Atom>& atoms, const Hessian& h, double dipo
 
 TEST(ANAVIB, ADiatomicStretchIsAllItsOneBond) {
   Hessian h(2);
-  const std::vector<Atom> hcl = {{1, 1.00794, 0.0, 0.0, 0.0}, {17, 35.453, 0.6, 0.8, 1.0}};
+  const std::vector<PointMass> hcl = {{1, 1.00794, 0.0, 0.0, 0.0}, {17, 35.453, 0.6, 0.8, 1.0}};
   placeMolecule(hcl);
   h.bond(1, 2, 5.16);
   const Described d = describe(hcl, h);
@@ -70,7 +70,7 @@ TEST(ANAVIB, ADiatomicStretchIsAllItsOneBond) {
 
 TEST(ANAVIB, AnImaginaryModeGivesASignedFrequencyShare) {
   Hessian h(2);
-  const std::vector<Atom> hh = {{1, 1.00794, 0.0, 0.0, 0.0}, {1, 1.00794, 0.74, 0.0, 0.0}};
+  const std::vector<PointMass> hh = {{1, 1.00794, 0.0, 0.0, 0.0}, {1, 1.00794, 0.74, 0.0, 0.0}};
   placeMolecule(hh);
   h.bond(1, 2, -2.0);
   const Described d = describe(hh, h);
@@ -82,7 +82,7 @@ TEST(ANAVIB, AnImaginaryModeGivesASignedFrequencyShare) {
 
 TEST(ANAVIB, WaterSharesEachModeBetweenItsTwoBonds) {
   const double half = 104.52 / 2.0 * 3.14159265358979323846 / 180.0, r = 0.9572;
-  const std::vector<Atom> w = {{8, 15.9994, 0.0, 0.0, 0.0},
+  const std::vector<PointMass> w = {{8, 15.9994, 0.0, 0.0, 0.0},
                                {1, 1.0079, r * std::sin(half), -r * std::cos(half), 0.0},
                                {1, 1.0079, -r * std::sin(half), -r * std::cos(half), 0.0}};
   placeMolecule(w);

@@ -10,7 +10,7 @@
 namespace quelt {
 namespace {
 
-using testing::Atom;
+using testing::PointMass;
 using testing::captureListing;
 using testing::placeMolecule;
 
@@ -18,7 +18,7 @@ constexpr double kMH = 1.00790, kMO = 15.99940;
 constexpr double kR = 0.9572, kHalfAngle = 104.52 / 2.0 * 3.14159265358979323846 / 180.0;
 
 // Water in the xy plane, the C2 axis along y, displaced from the origin.
-std::vector<Atom> water() {
+std::vector<PointMass> water() {
   const double d = kR * std::sin(kHalfAngle), h = kR * std::cos(kHalfAngle);
   return {{8, kMO, 1.0, 2.0, 3.0}, {1, kMH, 1.0 + d, 2.0 - h, 3.0}, {1, kMH, 1.0 - d, 2.0 - h, 3.0}};
 }
@@ -149,7 +149,7 @@ TEST(AXIS, UnderRcOnlyTheMolecularWeightIsPrinted) {
 TEST(AXIS, ALinearMoleculeHasAZeroConstant) {
   // Carbon dioxide along a skew line.
   const double u[3] = {1.0 / std::sqrt(3.0), 1.0 / std::sqrt(3.0), 1.0 / std::sqrt(3.0)};
-  std::vector<Atom> co2;
+  std::vector<PointMass> co2;
   for (int i = -1; i <= 1; ++i)
     co2.push_back({i == 0 ? 6 : 8, i == 0 ? 12.011 : 15.9994, 1.162 * i * u[0], 1.162 * i * u[1], 1.162 * i * u[2]});
   placeMolecule(co2);

@@ -12,7 +12,7 @@
 namespace quelt {
 namespace {
 
-using testing::Atom;
+using testing::PointMass;
 using testing::captureListing;
 using testing::Hessian;
 using testing::Modes;
@@ -22,7 +22,7 @@ using testing::wavenumber;
 
 constexpr double kMH = 1.00790, kMO = 15.99940, kMC = 12.01100;
 
-std::vector<Atom> water(double angleDeg = 104.52, double r = 0.9572) {
+std::vector<PointMass> water(double angleDeg = 104.52, double r = 0.9572) {
   const double half = angleDeg / 2.0 * 3.14159265358979323846 / 180.0;
   const double d = r * std::sin(half), h = r * std::cos(half);
   return {{8, kMO, 0.0, 0.0, 0.0}, {1, kMH, d, -h, 0.0}, {1, kMH, -d, -h, 0.0}};
@@ -173,8 +173,8 @@ TEST(FREQCY, FrequenciesDoNotDependOnHowTheMoleculeIsTurned) {
   const double R[3][3] = {{t * u * u + c, t * u * u - s * u, t * u * u + s * u},
                           {t * u * u + s * u, t * u * u + c, t * u * u - s * u},
                           {t * u * u - s * u, t * u * u + s * u, t * u * u + c}};
-  std::vector<Atom> turned = water();
-  for (Atom& a : turned) {
+  std::vector<PointMass> turned = water();
+  for (PointMass& a : turned) {
     const double p[3] = {a.x, a.y, a.z};
     a.x = R[0][0] * p[0] + R[0][1] * p[1] + R[0][2] * p[2] + 2.0;
     a.y = R[1][0] * p[0] + R[1][1] * p[1] + R[1][2] * p[2] - 1.0;

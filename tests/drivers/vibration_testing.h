@@ -15,14 +15,14 @@
 
 namespace quelt::testing {
 
-struct Atom {
+struct PointMass {
   int code;
   double mass;
   double x, y, z;
 };
 
 // A new job whose real atoms are these, in XYZREF with their masses in ISOMASS.
-inline void placeMolecule(const std::vector<Atom>& atoms, const std::string& keys = "FORCE") {
+inline void placeMolecule(const std::vector<PointMass>& atoms, const std::string& keys = "FORCE") {
   static bool sized = false;
   if (!sized) {
     initialiseStorage(kSize220);
@@ -34,7 +34,7 @@ inline void placeMolecule(const std::vector<Atom>& atoms, const std::string& key
   SOLIDS.NTVEC = 0;
   MOLSPEC.NATREAL = static_cast<int>(atoms.size());
   for (int a = 1; a <= MOLSPEC.NATREAL; ++a) {
-    const Atom& at = atoms[a - 1];
+    const PointMass& at = atoms[a - 1];
     MOLSPEC.ATNUM(a) = at.code;
     ISOMASS(a) = at.mass;
     XYZREF(1, a) = at.x;
