@@ -14,6 +14,7 @@
 #include "control/paramdata.h"
 #include "derivatives/derivatives.h"
 #include "electronic/electronic.h"
+#include "electronic/multipole.h"
 #include "electronic/workareas.h"
 #include "shared/stop.h"
 #include "shared/storage.h"
@@ -139,7 +140,7 @@ namespace {
 // The 22 local integrals of the multipole model (eV) at distance r (bohr) carrying its
 // derivative; entries that do not exist for the pair are left alone.
 void localIntegrals(const MultipoleAtom& A, const MultipoleAtom& B, Dual r, Dual RI[22]) {
-  constexpr double ev = 27.21, ev1 = 13.605, ev2 = 6.8025, ev3 = 3.40125, ev4 = 1.700625;
+  constexpr double ev = 27.21, ev1 = 13.605, ev2 = 6.8025;
   auto ri = [&](int k) -> Dual& { return RI[k - 1]; };
   auto rho = [](double x, double y) {
     const double s = 0.5 / x + 0.5 / y;
@@ -251,35 +252,7 @@ void localIntegrals(const MultipoleAtom& A, const MultipoleAtom& B, Dual r, Dual
   d[68] = sq(sh(-qa + qb)) + (c2(qa - qb) + aqq);
   d[69] = sq(sh(-qa + qb)) + (c2(qa + qb) + aqq);
   for (int k = 14; k <= 69; ++k) inv(k);
-  const Dual DXDX = ev1 * (t[14] - t[15]);
-  const Dual DZDZ = ev2 * (t[16] + t[17] - t[18] - t[19]);
-  const Dual DZQXX = ev2 * (t[20] - t[21] - t[22] + t[23]);
-  const Dual QXXDZ = ev2 * (t[24] - t[25] - t[26] + t[27]);
-  const Dual DZQZZ = ev3 * (-t[28] + t[29] - t[30] + t[31]) - ev2 * t[22] + ev2 * t[20];
-  const Dual QZZDZ = ev3 * (-t[32] + t[33] - t[34] + t[35]) + ev2 * t[24] - ev2 * t[26];
-  const Dual QXXQXX = ev3 * (t[37] + t[38]) - ev2 * (t[39] + t[40]) + ev2 * t[36];
-  const Dual QXXQYY = ev2 * (t[41] - t[39] - t[40] + t[36]);
-  const Dual QXXQZZ = ev3 * (t[43] + t[45] - t[42] - t[44]) - ev2 * t[39] + ev2 * t[36];
-  const Dual QZZQXX = ev3 * (t[47] + t[49] - t[46] - t[48]) - ev2 * t[40] + ev2 * t[36];
-  const Dual QZZQZZ = ev4 * (t[50] + t[51] + t[52] + t[53]) - ev3 * (t[48] + t[46] + t[42] + t[44]) + ev2 * t[36];
-  const Dual DXQXZ = ev2 * (-t[54] + t[55] + t[56] - t[57]);
-  const Dual QXZDX = ev2 * (-t[58] + t[59] + t[60] - t[61]);
-  const Dual QXZQXZ = ev3 * (t[62] - t[64] - t[66] + t[68] - t[63] + t[65] + t[67] - t[69]);
-  ri(6) = DZDZ;
-  ri(7) = DXDX;
-  ri(8) = -EDZ - QZZDZ;
-  ri(9) = -EDZ - QXXDZ;
-  ri(10) = -QXZDX;
-  ri(13) = -DZE - DZQZZ;
-  ri(14) = -DZE - DZQXX;
-  ri(15) = -DXQXZ;
-  ri(16) = EE + EQZZ + QZZE + QZZQZZ;
-  ri(17) = EE + EQZZ + QXXE + QXXQZZ;
-  ri(18) = EE + EQXX + QZZE + QZZQXX;
-  ri(19) = EE + EQXX + QXXE + QXXQXX;
-  ri(20) = QXZQXZ;
-  ri(21) = EE + EQXX + QXXE + QXXQYY;
-  ri(22) = 0.5 * (QXXQXX - QXXQYY);
+  ppMultipoleTerms(t, EE, EDZ, DZE, EQXX, EQZZ, QXXE, QZZE, ri);
 }
 
 MultipoleAtom multipoleAtom(int e) {

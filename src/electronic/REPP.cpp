@@ -6,13 +6,14 @@
 #include <cmath>
 
 #include "electronic/electronic.h"
+#include "electronic/multipole.h"
 #include "shared/storage.h"
 
 namespace quelt {
 
 void reppMultipole(const MultipoleAtom& A, const MultipoleAtom& B, double R, double RI[22], double CORE[8]) {
   // The hartree and its halvings as the model was fitted with them.
-  constexpr double ev = 27.21, ev1 = 13.605, ev2 = 6.8025, ev3 = 3.40125, ev4 = 1.700625;
+  constexpr double ev = 27.21, ev1 = 13.605, ev2 = 6.8025;
   auto ri = [&](int k) -> double& { return RI[k - 1]; };
   auto core = [&](int row, int col) -> double& { return CORE[(row - 1) + 4 * (col - 1)]; };
   const double r = R / 0.529167;
@@ -129,35 +130,7 @@ void reppMultipole(const MultipoleAtom& A, const MultipoleAtom& B, double R, dou
     d[68] = sq(r - qa + qb) + sq(qa - qb) + aqq;
     d[69] = sq(r - qa + qb) + sq(qa + qb) + aqq;
     for (int k = 14; k <= 69; ++k) inv(k);
-    const double DXDX = ev1 * (t[14] - t[15]);
-    const double DZDZ = ev2 * (t[16] + t[17] - t[18] - t[19]);
-    const double DZQXX = ev2 * (t[20] - t[21] - t[22] + t[23]);
-    const double QXXDZ = ev2 * (t[24] - t[25] - t[26] + t[27]);
-    const double DZQZZ = ev3 * (-t[28] + t[29] - t[30] + t[31]) - ev2 * t[22] + ev2 * t[20];
-    const double QZZDZ = ev3 * (-t[32] + t[33] - t[34] + t[35]) + ev2 * t[24] - ev2 * t[26];
-    const double QXXQXX = ev3 * (t[37] + t[38]) - ev2 * (t[39] + t[40]) + ev2 * t[36];
-    const double QXXQYY = ev2 * (t[41] - t[39] - t[40] + t[36]);
-    const double QXXQZZ = ev3 * (t[43] + t[45] - t[42] - t[44]) - ev2 * t[39] + ev2 * t[36];
-    const double QZZQXX = ev3 * (t[47] + t[49] - t[46] - t[48]) - ev2 * t[40] + ev2 * t[36];
-    const double QZZQZZ = ev4 * (t[50] + t[51] + t[52] + t[53]) - ev3 * (t[48] + t[46] + t[42] + t[44]) + ev2 * t[36];
-    const double DXQXZ = ev2 * (-t[54] + t[55] + t[56] - t[57]);
-    const double QXZDX = ev2 * (-t[58] + t[59] + t[60] - t[61]);
-    const double QXZQXZ = ev3 * (t[62] - t[64] - t[66] + t[68] - t[63] + t[65] + t[67] - t[69]);
-    ri(6) = DZDZ;
-    ri(7) = DXDX;
-    ri(8) = -EDZ - QZZDZ;
-    ri(9) = -EDZ - QXXDZ;
-    ri(10) = -QXZDX;
-    ri(13) = -DZE - DZQZZ;
-    ri(14) = -DZE - DZQXX;
-    ri(15) = -DXQXZ;
-    ri(16) = EE + EQZZ + QZZE + QZZQZZ;
-    ri(17) = EE + EQZZ + QXXE + QXXQZZ;
-    ri(18) = EE + EQXX + QZZE + QZZQXX;
-    ri(19) = EE + EQXX + QXXE + QXXQXX;
-    ri(20) = QXZQXZ;
-    ri(21) = EE + EQXX + QXXE + QXXQYY;
-    ri(22) = 0.5 * (QXXQXX - QXXQYY);
+    ppMultipoleTerms(t, EE, EDZ, DZE, EQXX, EQZZ, QXXE, QZZE, ri);
   }
   core(1, 1) = B.Z * ri(1);
   core(1, 2) = A.Z * ri(1);
