@@ -11,6 +11,7 @@
 #include "../control/scratch_folder.h"
 #include "../derivatives/derivatives_fixture.h"
 #include "drivers/drivers.h"
+#include "jacobi_eigenvalues.h"
 #include "shared/stop.h"
 #include "shared/storage.h"
 #include "shared/units.h"
@@ -60,37 +61,7 @@ Result runFmat(double tleft = 1.0e5) {
   return r;
 }
 
-// Cyclic Jacobi eigenvalues of a small symmetric matrix (row-major n x n).
-std::vector<double> eigenvalues(std::vector<double> a, int n) {
-  for (int sweep = 0; sweep < 100; ++sweep) {
-    double off = 0.0;
-    for (int p = 0; p < n; ++p)
-      for (int q = p + 1; q < n; ++q) off += a[p * n + q] * a[p * n + q];
-    if (off < 1e-22) break;
-    for (int p = 0; p < n; ++p)
-      for (int q = p + 1; q < n; ++q) {
-        const double apq = a[p * n + q];
-        if (std::abs(apq) < 1e-300) continue;
-        const double theta = (a[q * n + q] - a[p * n + p]) / (2.0 * apq);
-        const double t = (theta >= 0 ? 1.0 : -1.0) / (std::abs(theta) + std::sqrt(theta * theta + 1.0));
-        const double c = 1.0 / std::sqrt(t * t + 1.0), s = t * c;
-        for (int k = 0; k < n; ++k) {
-          const double akp = a[k * n + p], akq = a[k * n + q];
-          a[k * n + p] = c * akp - s * akq;
-          a[k * n + q] = s * akp + c * akq;
-        }
-        for (int k = 0; k < n; ++k) {
-          const double apk = a[p * n + k], aqk = a[q * n + k];
-          a[p * n + k] = c * apk - s * aqk;
-          a[q * n + k] = s * apk + c * aqk;
-        }
-      }
-  }
-  std::vector<double> e(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) e[static_cast<std::size_t>(i)] = a[i * n + i];
-  std::sort(e.begin(), e.end());
-  return e;
-}
+using testing::eigenvalues;
 
 TEST(FMAT, WaterMatrixIsTheSymmetrisedHalfScaleHessianOfIndependentGradientDifferences) {
   ScratchFolder folder;

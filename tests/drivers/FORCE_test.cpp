@@ -14,6 +14,7 @@
 #include "../derivatives/derivatives_fixture.h"
 #include "control/control.h"
 #include "drivers/drivers.h"
+#include "jacobi_eigenvalues.h"
 #include "electronic/electronic.h"
 #include "shared/storage.h"
 #include "shared/units.h"
@@ -24,37 +25,7 @@ namespace {
 using testing::GeoAtom;
 using testing::ScratchFolder;
 
-// Cyclic Jacobi eigenvalues of a small symmetric matrix (row-major n x n), ascending.
-std::vector<double> eigenvalues(std::vector<double> a, int n) {
-  for (int sweep = 0; sweep < 100; ++sweep) {
-    double off = 0.0;
-    for (int p = 0; p < n; ++p)
-      for (int q = p + 1; q < n; ++q) off += a[p * n + q] * a[p * n + q];
-    if (off < 1e-22) break;
-    for (int p = 0; p < n; ++p)
-      for (int q = p + 1; q < n; ++q) {
-        const double apq = a[p * n + q];
-        if (std::abs(apq) < 1e-300) continue;
-        const double theta = (a[q * n + q] - a[p * n + p]) / (2.0 * apq);
-        const double t = (theta >= 0 ? 1.0 : -1.0) / (std::abs(theta) + std::sqrt(theta * theta + 1.0));
-        const double c = 1.0 / std::sqrt(t * t + 1.0), s = t * c;
-        for (int k = 0; k < n; ++k) {
-          const double akp = a[k * n + p], akq = a[k * n + q];
-          a[k * n + p] = c * akp - s * akq;
-          a[k * n + q] = s * akp + c * akq;
-        }
-        for (int k = 0; k < n; ++k) {
-          const double apk = a[p * n + k], aqk = a[q * n + k];
-          a[p * n + k] = c * apk - s * aqk;
-          a[q * n + k] = s * apk + c * aqk;
-        }
-      }
-  }
-  std::vector<double> e(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) e[static_cast<std::size_t>(i)] = a[i * n + i];
-  std::sort(e.begin(), e.end());
-  return e;
-}
+using testing::eigenvalues;
 
 // The frequencies of the first table after "NORMAL COORDINATE ANALYSIS": the line of numbers
 // that follows each "ROOT NO." line.
