@@ -12,6 +12,7 @@
 #include "drivers/drivers.h"
 #include "electronic/electronic.h"
 #include "shared/format.h"
+#include "shared/state.h"
 #include "shared/stop.h"
 #include "shared/storage.h"
 #include "shared/text.h"
@@ -191,9 +192,11 @@ int QUELT() {
   OPEN(6, listing, FileStatus::Unknown);
   REWIND(6);
   CALCNO = 0;
+  resetRunState();
   RSTFLG.JOBLOOP = 1;
   do {
     ++CALCNO;
+    resetJobState();
     OPTCTL.TSTART = SECOND();
     READMO();  // ends the run when the data file holds no further job
     OPTCTL.LOWHEAT = 0.0;
