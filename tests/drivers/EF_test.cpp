@@ -506,9 +506,9 @@ TEST(BKRSAV, RefusesAFileOfAnotherVariableCountOrSaverAndAMissingFile) {
                RuntimeError);
   // a file of the default optimiser
   OPTVAR.NVAR = 3;
-  int mdfp[9] = {0, 0, 0, 0, 0, 0, 0, 0, 2};
-  double xdfp[9] = {};
-  DFPSAV(time, x.data(), g.data(), x.data(), heat, mdfp, xdfp);
+  FlepoRestart records;
+  records.mode = 2;
+  DFPSAV(time, x.data(), g.data(), x.data(), heat, records);
   state[8] = 0;
   EXPECT_THROW(BKRSAV(time, HESS1, heat, g.data(), x.data(), HESS3.raw(), ihess, nstep, HESS2, state),
                RuntimeError);
