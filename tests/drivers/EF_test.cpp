@@ -241,6 +241,20 @@ TEST(EF, ResumesFromItsRestartFileAtTheSavedStep) {
   EXPECT_LT(s2.gradientPoints.size(), s.gradientPoints.size());
 }
 
+// More dump intervals than an integer counts have passed since the start: every step still
+// dumps. (A run stopped by the operator jumps its clock by a million seconds.)
+TEST(EF, DumpsWhenMoreIntervalsHavePassedThanAnIntegerHolds) {
+  ScratchFolder folder;
+  newDriverJob(" EF NOLOG NOGLOG", 2);
+  TIMELIM.TDUMP = 1e-9;
+  OPTCTL.TSTART = -10.0;  // 1e10 intervals ago
+  Surface s = muellerBrown();
+  const Followed r = follow(s, {-0.2, 1.0});
+  ASSERT_EQ(ITCOUNT.TERMCODE, 15);
+  EXPECT_GE(countLines(r.listing, " RESTART FILE WRITTEN,   TIME LEFT:"), 1);
+  EXPECT_EQ(countLines(r.listing, " CYCLE:"), 1);  // only the first line precedes any dump
+}
+
 // A quadratic surface 1/2 x.A x + b.x with a known Hessian A.
 Surface quadratic(double a11, double a12, double a22) {
   Surface s;
