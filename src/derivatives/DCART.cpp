@@ -11,6 +11,7 @@
 #include "control/control.h"
 #include "derivatives/derivatives.h"
 #include "electronic/electronic.h"
+#include "shared/constants.h"
 #include "shared/format.h"
 #include "shared/stop.h"
 #include "shared/storage.h"
@@ -20,7 +21,6 @@
 namespace quelt {
 namespace {
 
-constexpr double kEvToKcal = 23.061;       // kcal/mol per eV
 constexpr double kStep = 0.0001;           // pair-energy step, angstrom
 constexpr double kPeptideStep = 1.0e-8;    // amide-term step, angstrom
 constexpr int kCappedBond = 102;

@@ -11,6 +11,7 @@
 #include "control/control.h"
 #include "derivatives/derivatives.h"
 #include "electronic/electronic.h"
+#include "shared/constants.h"
 #include "shared/format.h"
 #include "shared/storage.h"
 #include "shared/text.h"
@@ -19,7 +20,6 @@ namespace quelt {
 namespace {
 
 constexpr double kStep = 0.001;      // angstrom, each way
-constexpr double kEvToKcal = 23.061;
 
 struct JobState {
   int calcno = -1;

@@ -14,6 +14,7 @@
 #include "control/control.h"
 #include "derivatives/derivatives.h"
 #include "electronic/electronic.h"
+#include "shared/constants.h"
 #include "shared/format.h"
 #include "shared/stop.h"
 #include "shared/storage.h"
@@ -23,7 +24,6 @@ namespace quelt {
 namespace {
 
 constexpr int kMaxVectors = 31;  // the integer part of the square root of 1000
-constexpr double kEvToKcal = 23.061;
 
 struct JobState {
   int calcno = -1;

@@ -10,6 +10,7 @@
 #include "control/control.h"
 #include "derivatives/derivatives.h"
 #include "electronic/electronic.h"
+#include "shared/constants.h"
 #include "shared/format.h"
 #include "shared/sizes.h"
 #include "shared/storage.h"
@@ -20,7 +21,8 @@ namespace {
 
 constexpr double kStep = 0.001;           // angstrom or radian, every coordinate kind
 constexpr double kHalfOverStep = 0.5 / kStep;
-constexpr double kTwiceEvToKcal = 46.122;  // 2 x 23.061 kcal/mol per eV
+constexpr double kTwiceEvToKcal = 2.0 * kEvToKcal;  // kcal/mol per eV, doubled
+static_assert(kTwiceEvToKcal == 46.122, "doubling is exact");
 
 // The SCF energy plus the core-core repulsion (eV) of the geometry as it stands.
 double scfEnergy(Array2<double>& geo, Array2<double>& xyz) {

@@ -6,11 +6,11 @@
 // Reads  KEYLINE    Writes  the listing and the console under " DIIS"
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 #include "control/control.h"
 #include "drivers/drivers.h"
+#include "shared/constants.h"
 #include "shared/format.h"
 #include "shared/storage.h"
 #include "shared/text.h"
@@ -27,13 +27,6 @@ struct History {
   std::vector<double> x, g, e;
 };
 History hist;
-
-void toConsole(std::string_view fmt) {
-  for (const std::string& r : formatRecords(fmt, {})) {
-    std::fwrite(r.data(), 1, r.size(), stdout);
-    std::fputc('\n', stdout);
-  }
-}
 
 // The (M+1)-square matrix B as a packed lower triangle, for the matrix printer.
 void printMatrix(const std::vector<double>& b, int order) {
@@ -135,7 +128,7 @@ void DIIS(double* XNEW, const double* XPARAM, double* GNEW, const double* GRAD, 
       dropped[pick] = true;
     }
     if (matrices) {
-      toConsole("(/5X,' GDIIS MATRIX')");
+      writeConsole("(/5X,' GDIIS MATRIX')");
       printMatrix(b, order);
     }
     for (int i = 1; i <= order; ++i) scale[i - 1] = 1.0 / std::sqrt(std::fabs(B(i, i)) + 1.0e-20);
@@ -143,7 +136,7 @@ void DIIS(double* XNEW, const double* XPARAM, double* GNEW, const double* GRAD, 
     for (int i = 1; i <= order; ++i)
       for (int j = 1; j <= order; ++j) B(i, j) *= scale[i - 1] * scale[j - 1];
     if (matrices) {
-      toConsole("(/5X,' GDIIS MATRIX (SCALED)')");
+      writeConsole("(/5X,' GDIIS MATRIX (SCALED)')");
       printMatrix(b, order);
     }
     double det = 0.0;
@@ -184,7 +177,7 @@ void DIIS(double* XNEW, const double* XPARAM, double* GNEW, const double* GRAD, 
     }
   }
   if (!accepted) {
-    if (messages) toConsole("(10X,'NEWTON-RAPHSON STEP TAKEN')");
+    if (messages) writeConsole("(10X,'NEWTON-RAPHSON STEP TAKEN')");
     for (int i = 0; i < n; ++i) {
       XNEW[i] = XPARAM[i];
       GNEW[i] = GRAD[i];

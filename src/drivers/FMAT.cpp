@@ -10,13 +10,13 @@
 //        scratch), XYZREF (restored), TIMELIM.TLEFT, the listing, log and console, FOR009/FOR010
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "control/control.h"
 #include "drivers/drivers.h"
 #include "electronic/electronic.h"
+#include "shared/constants.h"
 #include "shared/format.h"
 #include "shared/stop.h"
 #include "shared/storage.h"
@@ -35,18 +35,14 @@ constexpr double kZeroMass = 1.0e-20;
 constexpr double kGradientPreset = 100.0;
 constexpr double kOperatorOffset = 1.0e6;
 
-void toConsole(const std::string& record) {
-  std::fwrite(record.data(), 1, record.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
-
 // One progress record on the listing and, unless "NOLOG", on the log and the console.
 void progress(bool log, const char* fmt, const FItems& items) {
   WRITEF(6, fmt, items);
-  if (!log) return;
-  WRITEF(11, fmt, items);
-  for (const std::string& r : formatRecords(fmt, items)) toConsole(r);
+  if (log) {
+    WRITEF(11, fmt, items);
+    writeConsole(fmt, items);
+  }
+  flushProgress();
 }
 
 // The gradient at the current XYZREF, into g (NVAR); returns its norm.
@@ -80,11 +76,11 @@ void FMAT(double* FCMAT, int& NVIBR, double TIMSCF, double TIMDER, double* DIPDE
   const std::string& k = KEYLINE;
 
   // Every real atom in input order; the variables are their Cartesian coordinates.
-  zm.NA(1) = 99;
+  zm.NA(1) = kCartesianInput;
   int nat = 0;
   for (int i = 1; i <= zm.NATALL; ++i) {
     const int code = zm.ATLAB(i);
-    if (code == 99 || code == 107) continue;
+    if (code == kDummyAtom || code == kTranslationVector) continue;
     zm.ATLAB(++nat) = code;
   }
   MOLSPEC.NATREAL = nat;

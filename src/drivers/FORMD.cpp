@@ -7,10 +7,10 @@
 // Writes OPTHESS (EFSTEP, EFMODE, EFMODV)
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "drivers/drivers.h"
+#include "shared/constants.h"
 #include "shared/format.h"
 #include "shared/stop.h"
 #include "shared/storage.h"
@@ -24,12 +24,6 @@ constexpr int kNewtonLimit = 999;
 constexpr double kBisectDivisor = 1000.0;
 constexpr double kBisectLeastStep = 1.0;
 constexpr int kBisectLimit = 9999;
-
-void toConsole(const std::string& record) {
-  std::fwrite(record.data(), 1, record.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
 
 // S = sum over the minimised modes of F_i^2 / (lambda - b_i) and its derivative dS in lambda.
 // A mode without a gradient component adds nothing, and one whose eigenvalue equals lambda
@@ -173,7 +167,7 @@ void FORMD(const double* EIGVAL, const double* FX, int NVAR, int& IERR, bool ORI
           IERR = 1;
           return;
         }
-        toConsole(formatText("(5X,'** OVERIDE IS TURNED ON, USING LAMDA(S) ANYWAY **')", {}));
+        writeConsole("(5X,'** OVERIDE IS TURNED ON, USING LAMDA(S) ANYWAY **')");
         lambda = newtonLambda;
       } else if (!acceptable(lambda)) {
         WRITEF(6, "(/,/,' *****************************************',/,' ** ERROR IN DETERMINING LAMDA IN "
