@@ -206,6 +206,7 @@ int QUELT() {
     OPTCTL.RAPIDOK = 0;
     WRITEF(6, "(///,' TOTAL CPU TIME: ',F16.2,' SECONDS')", elapsed);
     WRITEF(6, "(/,' == QUELT DONE ==')");
+    flushProgress();  // a finished job keeps its listing whatever happens to the next
   } while (RSTFLG.JOBLOOP != 0);
   return 0;
 }
