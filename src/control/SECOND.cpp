@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 
 #include "control/control.h"
+#include "shared/constants.h"
 #include "shared/format.h"
 #include "shared/units.h"
 
@@ -37,6 +38,7 @@ double SECOND() {
     operatorOffset = 1.0e6f;
     if (stopMessageSwitch == 1) {
       WRITEF(6, "(///10X,'****   JOB STOPPED BY OPERATOR   ****')");
+      flushProgress();
       stopMessageSwitch = 0;
     }
   }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "control/control.h"
+#include "shared/constants.h"
 #include "shared/format.h"
 #include "shared/text.h"
 
@@ -36,6 +37,7 @@ void TIMER(std::string_view text) {
            now - totalStart);
   else
     WRITEF(6, "(40X,'TIME LOST:',F7.2)", now - intervalStart);
+  flushProgress();
   intervalStart = now + kCallCost;
 }
 
