@@ -17,6 +17,7 @@
 #include "control/control.h"
 #include "shared/format.h"
 #include "shared/sizes.h"
+#include "shared/state.h"
 #include "shared/stop.h"
 #include "shared/storage.h"
 #include "shared/text.h"
@@ -51,8 +52,12 @@ constexpr std::array<PseudoElement, 2> kPseudoElements{{{" S1978", 16, 91}, {"SI
 
 // State kept for the whole run: the atomic heats of formation and the reference texts that a
 // job may overwrite, as they were before the first job.
-std::vector<double> pristineHeats;
-std::vector<std::string> pristineTexts;  // per pseudo-element: MNDO text, then AM1 text of the target
+struct PristineValues {
+  std::vector<double> heats;       // ATHEAT of every element
+  std::vector<std::string> texts;  // per pseudo-element: MNDO text, then AM1 text of the target
+};
+PristineValues pristine;
+const StateReset pristineReset("MOLDAT", Lifetime::Run, [] { pristine = PristineValues{}; });
 
 // A keyword's integer value: the number truncated towards zero. One that no integer holds is
 // refused instead of being converted.
@@ -93,10 +98,10 @@ void MOLDAT(int mode) {
   // Heats of formation: the MINDO/3 load overwrites some, so every job starts from the run's
   // first values. A repeat within the job keeps what its own full set-up left: restoring there
   // would undo the MINDO/3 heats of the job.
-  if (pristineHeats.empty() || pristineHeats[0] == 0.0)
-    pristineHeats.assign(two.ATHEAT.raw(), two.ATHEAT.raw() + kElements);
+  if (pristine.heats.empty() || pristine.heats[0] == 0.0)
+    pristine.heats.assign(two.ATHEAT.raw(), two.ATHEAT.raw() + kElements);
   if (full)
-    for (int z = 1; z <= kElements; ++z) two.ATHEAT(z) = pristineHeats[static_cast<std::size_t>(z - 1)];
+    for (int z = 1; z <= kElements; ++z) two.ATHEAT(z) = pristine.heats[static_cast<std::size_t>(z - 1)];
 
   const bool pm3 = hasKey(keys, "PM3");
   const bool am1 = hasKey(keys, "AM1");
@@ -517,14 +522,14 @@ void loadMethod(const MethodSetArea& set, bool mindo) {
 // texts are put back at the start of every job, so one job's choice never reaches the next.
 void applyPseudoElements(const std::string& keys) {
   auto& ref = REFTEXT;
-  if (pristineTexts.empty())
+  if (pristine.texts.empty())
     for (const PseudoElement& p : kPseudoElements) {
-      pristineTexts.push_back(ref.TEXT(kMndoTable, p.target));
-      pristineTexts.push_back(ref.TEXT(kAm1Table, p.target));
+      pristine.texts.push_back(ref.TEXT(kMndoTable, p.target));
+      pristine.texts.push_back(ref.TEXT(kAm1Table, p.target));
     }
   for (std::size_t k = 0; k < kPseudoElements.size(); ++k) {
-    ref.TEXT(kMndoTable, kPseudoElements[k].target) = pristineTexts[2 * k];
-    ref.TEXT(kAm1Table, kPseudoElements[k].target) = pristineTexts[2 * k + 1];
+    ref.TEXT(kMndoTable, kPseudoElements[k].target) = pristine.texts[2 * k];
+    ref.TEXT(kAm1Table, kPseudoElements[k].target) = pristine.texts[2 * k + 1];
   }
   for (const PseudoElement& p : kPseudoElements) {
     if (!hasKey(keys, p.keyword)) continue;
