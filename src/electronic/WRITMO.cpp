@@ -21,6 +21,7 @@
 #include "electronic/electronic.h"
 #include "properties/properties.h"
 #include "shared/format.h"
+#include "shared/state.h"
 #include "shared/stop.h"
 #include "shared/storage.h"
 #include "shared/text.h"
@@ -73,10 +74,15 @@ struct Archive {
   int column = 0;       // first blank of the plain name
 };
 Archive archive;
+const StateReset archiveReset("WRITMO", Lifetime::Run, [] { archive = Archive{}; });
 
 // The reaction-path gradient; the gradient driver takes its value on entry as the previous
-// gradient, so it carries over from one path point to the next.
-double reactionGradient = 0.0;
+// gradient, so it carries over from one path point to the next within a job.
+struct PathGradient {
+  double value = 0.0;
+};
+PathGradient reactionGradient;
+const StateReset reactionGradientReset("WRITMO.path", Lifetime::Job, [] { reactionGradient = PathGradient{}; });
 
 std::string dateText() {
   static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -299,7 +305,7 @@ void writeSummary(int u, const Results& r, double TSTART, double HFORM) {
       WRITEF(u, "(    10X,'FOR REACTION COORDINATE =',F17.4          ,' DEGREES')", r.x * r.f);
     else
       WRITEF(u, "(    10X,'FOR REACTION COORDINATE =',F17.4          ,' ANGSTROMS')", r.x);
-    WRITEF(u, "(    10X,'REACTION GRADIENT       =',F17.6,A14     )", reactionGradient, r.unit);
+    WRITEF(u, "(    10X,'REACTION GRADIENT       =',F17.6,A14     )", reactionGradient.value, r.unit);
   }
   WRITEF(u, "(  10X,'DIPOLE                  ='                ,F16.5, ' DEBYE')", r.mu);
   if (r.uhf) {
@@ -413,7 +419,7 @@ void WRITMO(double& TSTART, double& HFORM) {
     opt.VARLOC(1, 1) = PATHCT.PATHAT;
     opt.VARLOC(2, 1) = PATHCT.PATHTYP;
     r.x = geo(PATHCT.PATHTYP, PATHCT.PATHAT);
-    // HOOK(DERIV): DERIV(GEOARR.GEO, reactionGradient), the derivative along the path coordinate.
+    // HOOK(DERIV): DERIV(GEOARR.GEO, reactionGradient.value), the derivative along the path coordinate.
     opt.NVAR = keepNvar;
     opt.VARLOC(1, 1) = keepAtom;
     opt.VARLOC(2, 1) = keepType;
@@ -425,7 +431,7 @@ void WRITMO(double& TSTART, double& HFORM) {
       r.unit = " KCAL/RADIAN  ";
       WRITEF(6, "(    10X,'FOR REACTION COORDINATE =',F17.5               ,' DEGREES')", r.x * r.f);
     }
-    WRITEF(6, "(    10X,'REACTION GRADIENT       =',F17.5,A14          )", reactionGradient, r.unit);
+    WRITEF(6, "(    10X,'REACTION GRADIENT       =',F17.5,A14          )", reactionGradient.value, r.unit);
   }
 
   r.ip = ionisationPotential();
