@@ -13,6 +13,7 @@
 #include "electronic/electronic.h"
 #include "shared/constants.h"
 #include "shared/format.h"
+#include "shared/state.h"
 #include "shared/stop.h"
 #include "shared/storage.h"
 #include "shared/text.h"
@@ -28,14 +29,32 @@ constexpr int kCappedBond = 102;
 constexpr int kGaussianTypes = 15;
 constexpr int kPairPacked = 171;           // packed size of 9 + 9 orbitals
 
-struct JobFlags {
+struct DcartJob {
   int calcno = -1;
   bool large = false;
   bool analyt = false;
   bool print = false;
   bool central = false;
 };
-JobFlags job;
+DcartJob job;
+const StateReset jobReset("DCART", Lifetime::Job, [] { job = DcartJob{}; });
+
+// Work space of the amide term: a copy of the coordinates, grown to the largest count seen.
+struct PeptideWork {
+  Array2<double> xyz{"DCART.work"};
+};
+PeptideWork peptide;
+const StateReset peptideReset("DCART.peptide", Lifetime::Run, [] { peptide = PeptideWork{}; });
+
+// The pair energy's state: the job's "UHF", read at its first call, and the exchange choice of
+// the last first-of-a-difference call, which the second call of the difference repeats.
+struct DhcState {
+  int calcno = -1;
+  bool uhf = false;
+  bool zeroExchange = false;
+};
+DhcState dhc;
+const StateReset dhcReset("DHC", Lifetime::Run, [] { dhc = DhcState{}; });
 
 void refuseAnalyticalTables();
 void addPeptideTerm(const Array2<double>& COORD, Array2<double>& DXYZ, int cells);
@@ -205,7 +224,7 @@ void refuseAnalyticalTables() {
 void addPeptideTerm(const Array2<double>& COORD, Array2<double>& DXYZ, int cells) {
   const auto& pep = METHPEP;
   const int natreal = MOLSPEC.NATREAL;
-  static Array2<double> work{"DCART.work"};
+  Array2<double>& work = peptide.xyz;
   if (work.cols() < COORD.cols()) work.resize(3, COORD.cols());
   for (int a = 1; a <= natreal; ++a)
     for (int m = 1; m <= 3; ++m) work(m, a) = COORD(m, a);
@@ -260,12 +279,9 @@ void printDerivatives(const Array2<double>& DXYZ, int cells) {
 // repulsion of the two atoms alone, with the pair's density blocks.
 void DHC(const double* PT, const double* PA, const double* PB, const double XYZPAIR[6], const int NATPAIR[2],
          int IFJ, int IMJ, int ILJ, int IFI, int IMI, int ILI, int NORBTOT, double& E, int CALLKIND) {
-  static int myCalcno = -1;
-  static bool uhf = false;
-  static bool zeroExchange = false;  // the exchange choice of the last first-of-a-difference call
   constexpr double kExchangeCut = 4.0;  // eV, first Coulomb integral of a periodic pair
   (void)NORBTOT;
-  if (newJob(myCalcno)) uhf = hasKey(KEYLINE, "UHF");
+  if (newJob(dhc.calcno)) dhc.uhf = hasKey(KEYLINE, "UHF");
   const bool periodic = SOLIDS.NTVEC > 0;
   const int elemJ = NATPAIR[0], elemI = NATPAIR[1];
   const double* xj = XYZPAIR;
@@ -299,10 +315,10 @@ void DHC(const double* PT, const double* PA, const double* PB, const double XYZP
     double pj[100], pk[100];
     SOLROT(elemI, elemJ, xi, xj, pj, pk, kr, E1B, E2A, enuc, cutoff);
     const int size = kr - 1;
-    if (CALLKIND == 1) zeroExchange = size > 0 && pj[0] < kExchangeCut;
+    if (CALLKIND == 1) dhc.zeroExchange = size > 0 && pj[0] < kExchangeCut;
     for (int k = 0; k < size; ++k) {
       wj[offset + k] = pj[k];
-      wk[offset + k] = zeroExchange ? 0.0 : pk[k];
+      wk[offset + k] = dhc.zeroExchange ? 0.0 : pk[k];
     }
   }
 
@@ -325,7 +341,7 @@ void DHC(const double* PT, const double* PA, const double* PB, const double XYZP
   for (int k = 0; k < npk; ++k) F[k] = H[k];
   FOCK2(F.data(), PT, PA, wj.data(), wj.data(), wk.data(), 2, orbFst, orbMid, orbLst);
   double energy = HELECT(n, PA, H.data(), F.data());
-  if (uhf) {
+  if (dhc.uhf) {
     for (int k = 0; k < npk; ++k) F[k] = H[k];
     FOCK2(F.data(), PT, PB, wj.data(), wj.data(), wk.data(), 2, orbFst, orbMid, orbLst);
     energy += HELECT(n, PB, H.data(), F.data());

@@ -16,6 +16,7 @@
 #include "electronic/electronic.h"
 #include "shared/constants.h"
 #include "shared/format.h"
+#include "shared/state.h"
 #include "shared/stop.h"
 #include "shared/storage.h"
 #include "shared/text.h"
@@ -25,12 +26,21 @@ namespace {
 
 constexpr int kMaxVectors = 31;  // the integer part of the square root of 1000
 
-struct JobState {
+struct Deri2Job {
   int calcno = -1;
   bool debug = false;  // " DERI2"
   bool debu = false;   // DEBU: the rotations as well
 };
-JobState job;
+Deri2Job job;
+const StateReset jobReset("DERI2", Lifetime::Job, [] { job = Deri2Job{}; });
+
+// Work space of DERI22, kept from call to call: the scaled rotations, the first-order density
+// and its products, the Fock response and its M.O. transform.
+struct Deri22Work {
+  std::vector<double> x, t, m, p1, pa, f1, mo;
+};
+Deri22Work work22;
+const StateReset workReset("DERI22.work", Lifetime::Run, [] { work22 = Deri22Work{}; });
 
 // The M.O. groups of the rotation pairs.
 struct Groups {
@@ -89,7 +99,13 @@ void DERI22(const double* C, int NORBTOT, int NPAIR, const double* V, double* PR
   const Groups g = groups(NORBTOT);
   const int n = g.n;
   const long linear = packedIndex(n, n);
-  static std::vector<double> x, t, m, p1, pa, f1, work;
+  std::vector<double>& x = work22.x;
+  std::vector<double>& t = work22.t;
+  std::vector<double>& m = work22.m;
+  std::vector<double>& p1 = work22.p1;
+  std::vector<double>& pa = work22.pa;
+  std::vector<double>& f1 = work22.f1;
+  std::vector<double>& work = work22.mo;
   x.assign(static_cast<std::size_t>(std::max(NPAIR, 1)), 0.0);
   for (int k = 0; k < NPAIR; ++k) x[k] = V[k] * B[k];
   auto col = [&](const double* M, int j) { return M + static_cast<long>(j - 1) * n; };

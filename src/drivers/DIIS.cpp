@@ -12,6 +12,7 @@
 #include "drivers/drivers.h"
 #include "shared/constants.h"
 #include "shared/format.h"
+#include "shared/state.h"
 #include "shared/storage.h"
 #include "shared/text.h"
 
@@ -20,13 +21,15 @@ namespace {
 
 constexpr int kHistory = 15;  // points kept at most
 
-// The history, kept between calls within one optimisation; oldest first.
-struct History {
+// The history, kept between calls within one optimisation (the optimiser clears it at its
+// first call); oldest first.
+struct DiisHistory {
   int count = 0;     // M, points stored
   int capacity = 0;  // MI, fixed when the history is cleared
   std::vector<double> x, g, e;
 };
-History hist;
+DiisHistory hist;
+const StateReset historyReset("DIIS", Lifetime::Job, [] { hist = DiisHistory{}; });
 
 // The (M+1)-square matrix B as a packed lower triangle, for the matrix printer.
 void printMatrix(const std::vector<double>& b, int order) {

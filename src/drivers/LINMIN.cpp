@@ -9,6 +9,7 @@
 
 #include "drivers/drivers.h"
 #include "shared/format.h"
+#include "shared/state.h"
 #include "shared/storage.h"
 #include "shared/text.h"
 
@@ -19,14 +20,15 @@ constexpr double kStepScale = 0.4;  // no variable moves further than this at al
 // The step cap's widening term, a single-precision constant.
 constexpr double kCapWidening = 0.009999999776482582;
 
-struct JobState {
+struct LinminJob {
   int calcno = -1;
   double tolf = 0.001;  // energy change that ends the refinement, kcal/mol
   double tol = 0.5;     // closeness of a new step factor to an old one
   int points = 15;      // energies of one search at most
   bool debug = false;
 };
-JobState job;
+LinminJob job;
+const StateReset jobReset("LINMIN", Lifetime::Job, [] { job = LinminJob{}; });
 
 // The three points of the parabola and their labels left, centre, right (indices 0..2).
 struct Points {
