@@ -44,6 +44,8 @@ bool readFirstCharacter(int unit);
 void writeRecord(int unit, const std::vector<unsigned char>& bytes);
 ReadResult readRecord(int unit, std::vector<unsigned char>& bytes);
 
+// Hands what a unit holds to the system; a unit not open is left alone.
+void flushUnit(int unit);
 void flushAllUnits();
 // Closes every unit; false when a file could not take what was still to be written (each such
 // file is named on standard error).
