@@ -7,15 +7,21 @@
 #include <sys/resource.h>
 
 #include "control/control.h"
+#include "shared/constants.h"
 #include "shared/format.h"
+#include "shared/state.h"
 #include "shared/units.h"
 
 namespace quelt {
 namespace {
 
-// Run-wide state, never reset between jobs.
-float operatorOffset = 0.0f;  // 0.0 until the stop file yields a line, then 1.0E6 for good
-int stopMessageSwitch = 1;    // 1 until the stop message has been printed
+// The operator stop lasts the rest of the run, across jobs.
+struct SecondState {
+  float operatorOffset = 0.0f;  // 0.0 until the stop file yields a line, then 1.0E6 for good
+  int stopMessageSwitch = 1;    // 1 until the stop message has been printed
+};
+SecondState second;
+const StateReset secondReset("SECOND", Lifetime::Run, [] { second = SecondState{}; });
 
 // User plus kernel CPU time of the process, in single precision as the clock keeps it.
 float cpuSeconds() {
@@ -52,13 +58,14 @@ bool stopFileHasLine() {
 double SECOND() {
   const float cpu = cpuSeconds();
   if (stopFileHasLine()) {
-    operatorOffset = 1.0e6f;
-    if (stopMessageSwitch == 1) {
+    second.operatorOffset = 1.0e6f;
+    if (second.stopMessageSwitch == 1) {
       WRITEF(6, "(///10X,'****   JOB STOPPED BY OPERATOR   ****')");
-      stopMessageSwitch = 0;
+      flushProgress();
+      second.stopMessageSwitch = 0;
     }
   }
-  return static_cast<double>(operatorOffset) + static_cast<double>(cpu);
+  return static_cast<double>(second.operatorOffset) + static_cast<double>(cpu);
 }
 
 }  // namespace quelt
