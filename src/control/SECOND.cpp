@@ -9,14 +9,19 @@
 #include "control/control.h"
 #include "shared/constants.h"
 #include "shared/format.h"
+#include "shared/state.h"
 #include "shared/units.h"
 
 namespace quelt {
 namespace {
 
-// Run-wide state, never reset between jobs.
-float operatorOffset = 0.0f;  // 0.0 until the stop file yields a line, then 1.0E6 for good
-int stopMessageSwitch = 1;    // 1 until the stop message has been printed
+// The operator stop lasts the rest of the run, across jobs.
+struct SecondState {
+  float operatorOffset = 0.0f;  // 0.0 until the stop file yields a line, then 1.0E6 for good
+  int stopMessageSwitch = 1;    // 1 until the stop message has been printed
+};
+SecondState second;
+const StateReset secondReset("SECOND", Lifetime::Run, [] { second = SecondState{}; });
 
 // User plus kernel CPU time of the process, in single precision as the clock keeps it.
 float cpuSeconds() {
@@ -35,15 +40,15 @@ double SECOND() {
   OPEN(4, GETNAM("SHUTDOWN"), FileStatus::Unknown, FileForm::Formatted);
   std::string line;
   if (readLine(4, line) == ReadResult::Ok) {
-    operatorOffset = 1.0e6f;
-    if (stopMessageSwitch == 1) {
+    second.operatorOffset = 1.0e6f;
+    if (second.stopMessageSwitch == 1) {
       WRITEF(6, "(///10X,'****   JOB STOPPED BY OPERATOR   ****')");
       flushProgress();
-      stopMessageSwitch = 0;
+      second.stopMessageSwitch = 0;
     }
   }
   CLOSE(4);  // the file is left as it is: neither emptied nor deleted
-  return static_cast<double>(operatorOffset) + static_cast<double>(cpu);
+  return static_cast<double>(second.operatorOffset) + static_cast<double>(cpu);
 }
 
 }  // namespace quelt

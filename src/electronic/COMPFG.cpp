@@ -17,6 +17,7 @@
 #include "shared/constants.h"
 #include "shared/format.h"
 #include "shared/sizes.h"
+#include "shared/state.h"
 #include "shared/stop.h"
 #include "shared/storage.h"
 #include "shared/text.h"
@@ -43,8 +44,9 @@ struct JobState {
   std::vector<double> reference;       // the variables at the job's first call
 };
 JobState job;
+const StateReset jobReset("COMPFG", Lifetime::Job, [] { job = JobState{}; });
 
-// Cartesian coordinates of the real atoms, angstrom, rebuilt at every call.
+// Cartesian coordinates of the real atoms, angstrom, rebuilt at every call: work space.
 Array2<double> coords{"COMPFG.COORD"};
 
 void setUpJob(const double* X, bool integrals);

@@ -14,6 +14,7 @@
 #include "control/control.h"
 #include "electronic/electronic.h"
 #include "shared/format.h"
+#include "shared/state.h"
 #include "shared/stop.h"
 #include "shared/storage.h"
 #include "shared/text.h"
@@ -37,10 +38,23 @@ struct JobSettings {
   int ne = 0;          // the same, as an integer
   int ncore = 0;       // M.O.s below the active space
 };
-JobSettings& settings() {
-  static JobSettings s;
-  return s;
-}
+// What the C.I. keeps for a job: its settings, rebuilt by the first call of each job.
+struct MeciState {
+  int myCalcno = -1;
+  JobSettings settings;
+};
+MeciState meci;
+const StateReset meciReset("MECI", Lifetime::Job, [] { meci = MeciState{}; });
+JobSettings& settings() { return meci.settings; }
+
+// Work space of the microstate lists, too large for the stack; written before it is read.
+struct MeciWork {
+  int alpha[kActiveOrbitals * kPermColumns];  // arrangements of the alpha electrons
+  int beta[kActiveOrbitals * kPermColumns];   // and of the beta electrons
+  double diag[kCiGenerated];                  // diagonal energies of the generated microstates
+  double g[kCiMicrostates];                   // spin values of the kept microstates
+};
+MeciWork work;
 
 const char* const kMultiplicity[] = {"SINGLET ", "DOUBLET ", "TRIPLET ", "QUARTET ", "QUINTET ", "SEXTET  ", "SEPTET  "};
 
@@ -211,7 +225,8 @@ int generateMicrostates(bool prnt) {
     WRITEF(6, "(/10X,'C.I. NEEDS',I8,' MICROSTATES, MORE THAN THE',I4,' IT CAN HOLD')", nmicro, kCiGenerated);
     STOP("too many microstates");
   }
-  static int alpha[kActiveOrbitals * kPermColumns], beta[kActiveOrbitals * kPermColumns];
+  int* const alpha = work.alpha;
+  int* const beta = work.beta;
   int nalpha = 0, nbeta = 0;
   PERM(alpha, ncialf, s.nactmo, kActiveOrbitals, nalpha);
   PERM(beta, ncibet, s.nactmo, kActiveOrbitals, nbeta);
@@ -286,8 +301,7 @@ void printSpinDensities(const double* C, int nmicro, const double* vectors, cons
 }  // namespace
 
 double MECI(const double* EIGS, double* C) {
-  static int myCalcno = -1;
-  if (newJob(myCalcno)) setUpJob();
+  if (newJob(meci.myCalcno)) setUpJob();
   auto& s = settings();
   const auto& mol = MOLSPEC;
   auto& dims = CIDIMS;
@@ -372,7 +386,7 @@ double MECI(const double* EIGS, double* C) {
   }
 
   const double gse = referenceEnergy(ecimo, nact);
-  static double diag[kCiGenerated];
+  double* const diag = work.diag;
   for (int k = 1; k <= nmicro; ++k)
     diag[k - 1] = DIAGI(&ROTMAT.MSALPH(1, k), &ROTMAT.MSBETA(1, k), ecimo, xy, nact) - gse;
 
@@ -385,7 +399,7 @@ double MECI(const double* EIGS, double* C) {
   }
   if (s.micros) s.nmicroRead = nmicro;
 
-  static double g[kCiMicrostates];
+  double* const g = work.g;
   for (int k = 1; k <= nmicro; ++k) {
     int nalpha = 0, ndouble = 0;
     for (int o = 1; o <= nact; ++o) {
