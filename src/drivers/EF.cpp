@@ -302,6 +302,7 @@ void EF(double* XPARAM, int& NVAR, double& FUNCT) {
   }
   if (!resumed) {
     if (startBelowLimit(NVAR)) return;
+    // False when time ran out in the finite differences: the restart files are written.
     if (job.igthes != 2 && !buildHessian(job.igthes, XPARAM, FUNCT, NVAR)) return;
   }
 
@@ -316,9 +317,9 @@ void EF(double* XPARAM, int& NVAR, double& FUNCT) {
     bool converged = ITCOUNT.TERMCODE != 15 && reportCycle(s);
     if (!converged) converged = analyseHessian(s);
     if (!converged) {
-      formStep(s);
+      formStep(s);        // may end the run when no acceptable step exists
       limitStep(s.n);
-      moveAndEvaluate(s);
+      moveAndEvaluate(s);  // may end the run when time runs out
       continue;
     }
     if (acceptConvergence(s)) return;

@@ -117,16 +117,17 @@ void FLEPO(double* XPARAM, int NVAR, double& FUNCT) {
   }
   OPTCTL.RAPIDOK = 1;
   if (job.saddle) scaleSaddleCriterion(s);
-  if (!evaluateStart(s)) return;
+  if (!evaluateStart(s)) return;  // the start already meets the gradient criterion
+  // One cycle per direction; a phase that returns true has ended the search with its code.
   for (;;) {
     ++s.cycle;
     ++s.sinceReset;
-    if (!s.skipToLineSearch && chooseDirection(s)) return;
+    if (!s.skipToLineSearch && chooseDirection(s)) return;  // reset or update the Hessian
     s.skipToLineSearch = false;
     searchLine(s);
-    if (evaluateNewPoint(s)) return;
+    if (evaluateNewPoint(s)) return;  // gradient and GDIIS at the new point
     if (testConvergence(s)) return;
-    if (chargeCycle(s)) return;
+    if (chargeCycle(s)) return;  // time, dumps, the cycle line; the time-out
   }
 }
 
