@@ -63,6 +63,23 @@ void SPACE(int MRESET, int& MSET, const double* XPARAM, const double* GRAD, doub
 // variables (NVAR each), heat, integer record MDFP(9), real record XDFP(9).
 void DFPSAV(double& TOTIME, double* XPARAM, double* GD, double* XLAST, double& FUNCT, int* MDFP, double* XDFP);
 
+// ---- Transition state between two geometries, reaction paths and grids
+
+// A SADDLE job: reads the second geometry, then shortens the bar between the two structures
+// point by point, optimising the higher one on it, and reports the last structure and the
+// transition state interpolated between the two; HFORM (out) is the heat of that estimate.
+void REACT1(double& HFORM);
+// A reaction path over the list of values of the path coordinate, each point optimised from a
+// quadratic extrapolation of the last three and followed by the results report.
+void PATHS();
+// A reaction path of POINT= points, STEP= apart, from the path coordinate's value in the
+// geometry; prints and archives the profile of coordinates and heats.
+void PATHK();
+// A grid over the two path coordinates, STEP1= and STEP2= apart, 11 x 11 points, 23 x 23 with
+// " MAX", else POINT1= x POINT2=; prints and archives the table of heats and writes the plot
+// file UMP.
+void GRID();
+
 // ---- Vibrations and thermodynamics
 
 // Centre and principal axes of the NATREAL atoms CARTXYZ (3, NATREAL), angstrom: MODE below 1

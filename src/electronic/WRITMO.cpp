@@ -329,6 +329,10 @@ void writeSummary(int u, const Results& r, double TSTART, double HFORM) {
 
 }  // namespace
 
+void openJobArchive() {
+  if (CALCNO != archive.lastJob) openArchive();
+}
+
 void WRITMO(double& TSTART, double& HFORM) {
   const auto& mol = MOLSPEC;
   const std::string& keys = KEYLINE;
@@ -615,7 +619,7 @@ void WRITMO(double& TSTART, double& HFORM) {
     if (hasKey(keys, " GRAPH")) WRITEF(6, "(/10X,' DATA FOR GRAPH WRITTEN TO DISK')");
   }
 
-  if (CALCNO != archive.lastJob) openArchive();
+  openJobArchive();
   writeSummary(12, r, TSTART, HFORM);
   if (!hasKey(keys, " NOLOG")) writeSummary(11, r, TSTART, HFORM);
   it.NSCF = 0;

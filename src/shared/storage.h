@@ -126,6 +126,11 @@ struct PathctArea {
 };
 extern PathctArea PATHCT;
 
+// The path and grid drivers print angles in degrees with this factor, and take an angle step
+// given in degrees into radians with the other.
+inline constexpr double kPathDegreesPerRadian = 57.29577951;
+inline constexpr double kStepRadiansPerDegree = 0.017453292519944444;
+
 struct GriddmArea {
   int GRIDAT1 = 0;   // atom of the first grid coordinate
   int GRIDTYP1 = 0;  // its coordinate 1-3
