@@ -13,6 +13,14 @@
 
 namespace quelt::testing {
 
+// Whitespace-separated numbers of a line.
+inline std::vector<double> numbersOf(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<double> r;
+  for (double v; in >> v;) r.push_back(v);
+  return r;
+}
+
 struct ProgramRun {
   int status = -1;
   std::vector<std::string> listing;
@@ -73,12 +81,25 @@ inline std::string lastArchivedGeometry(const std::string& archive) {
   return g;
 }
 
-// Whitespace-separated numbers of a line.
-inline std::vector<double> numbersOf(const std::string& line) {
-  std::istringstream in(line);
-  std::vector<double> r;
-  for (double v; in >> v;) r.push_back(v);
-  return r;
+// Ethane with the dihedral H6-C2-C1-H3 given (degrees) and flagged: 1 optimised, 0 fixed, -1
+// the path coordinate. The other methyl hydrogens of C2 are placed from H6, so the group turns
+// as one.
+inline std::string ethane(double dihedral, int flag) {
+  return " C\n C    1.54  1\n H    1.10  1   110.0  1     0.0  0    1  2\n"
+         " H    1.10  1   110.0  1   120.0  1    1  2  3\n H    1.10  1   110.0  1   240.0  1    1  2  3\n"
+         " H    1.10  1   110.0  1  " +
+         std::to_string(dihedral) + " " + std::to_string(flag) +
+         "    2  1  3\n H    1.10  1   110.0  1   120.0  1    2  1  6\n"
+         " H    1.10  1   110.0  1   240.0  1    2  1  6\n";
+}
+
+// The points of a path or grid as its drivers print them after every point: the lines that
+// begin with " :", their numbers.
+inline std::vector<std::vector<double>> pointLines(const ProgramRun& r) {
+  std::vector<std::vector<double>> p;
+  for (const auto& l : r.listing)
+    if (l.rfind(" :", 0) == 0) p.push_back(numbersOf(l.substr(2)));
+  return p;
 }
 
 }  // namespace quelt::testing
