@@ -22,6 +22,7 @@
 #include "properties/properties.h"
 #include "shared/format.h"
 #include "shared/stop.h"
+#include "shared/state.h"
 #include "shared/storage.h"
 #include "shared/text.h"
 #include "shared/units.h"
@@ -73,6 +74,7 @@ struct Archive {
   int column = 0;       // first blank of the plain name
 };
 Archive archive;
+const StateReset archiveReset("WRITMO archive", Lifetime::Run, [] { archive = Archive{}; });
 
 // The reaction-path gradient; the gradient driver takes its value on entry as the previous
 // gradient, so it carries over from one path point to the next.
