@@ -9,11 +9,11 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
-#include <vector>
 
 #include "control/control.h"
 #include "drivers/drivers.h"
 #include "electronic/electronic.h"
+#include "shared/constants.h"
 #include "shared/format.h"
 #include "shared/stop.h"
 #include "shared/storage.h"
@@ -36,7 +36,6 @@ double& first() { return GEOARR.GEO(GRIDDM.GRIDTYP1, GRIDDM.GRIDAT1); }
 double& second() { return GEOARR.GEO(GRIDDM.GRIDTYP2, GRIDDM.GRIDAT2); }
 
 Grid readGrid();
-void restoreState();
 bool walkGrid(const Grid& g, bool restart, double& cpuTotal);
 void printGrid(const Grid& g, double cpuTotal);
 
@@ -55,7 +54,7 @@ void GRID() {
   w.GWDONE = 0;
   w.GWPOS = 1;
   double cpuTotal = 0.0;  // the CPU time of the grid's optimisations
-  if (restart) restoreState();
+  if (restart) restorePathState();
   if (!walkGrid(g, restart, cpuTotal)) return;
   printGrid(g, cpuTotal);
 }
@@ -101,15 +100,6 @@ Grid readGrid() {
     g.shown2 = kPathDegreesPerRadian;
   }
   return g;
-}
-
-void restoreState() {
-  const int n = std::max(OPTVAR.NVAR, 1);
-  std::vector<double> gd(static_cast<std::size_t>(n)), xlast(static_cast<std::size_t>(n));
-  int mdfp[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
-  double xdfp[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
-  double used = 0.0, heat = 0.0;
-  DFPSAV(used, OPTVAR.XPARAM.raw(), gd.data(), xlast.data(), heat, mdfp, xdfp);
 }
 
 // Optimises every point not yet done, row after row, each row the other way. False when a

@@ -8,11 +8,11 @@
 //        archive (unit 12), through FLEPO the restart files
 #include <algorithm>
 #include <string>
-#include <vector>
 
 #include "control/control.h"
 #include "drivers/drivers.h"
 #include "electronic/electronic.h"
+#include "shared/constants.h"
 #include "shared/format.h"
 #include "shared/storage.h"
 #include "shared/text.h"
@@ -21,17 +21,6 @@ namespace quelt {
 namespace {
 
 double& pathCoordinate() { return GEOARR.GEO(PATHCT.PATHTYP, PATHCT.PATHAT); }
-
-// The state of a RESTART job as the interrupted one dumped it; FLEPO reads the file again for
-// its own part.
-void restoreState() {
-  const int n = std::max(OPTVAR.NVAR, 1);
-  std::vector<double> gd(static_cast<std::size_t>(n)), xlast(static_cast<std::size_t>(n));
-  int mdfp[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
-  double xdfp[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
-  double used = 0.0, heat = 0.0;
-  DFPSAV(used, OPTVAR.XPARAM.raw(), gd.data(), xlast.data(), heat, mdfp, xdfp);
-}
 
 // The path values and their heats in blocks of eight, on the listing and in the archive.
 void printProfile(int points) {
@@ -63,7 +52,7 @@ void PATHK() {
   double cpuTotal = 0.0;
   pk.PKCURV = pathCoordinate();
   if (hasKey(keys, "RESTART")) {
-    restoreState();
+    restorePathState();
     WRITEF(6, "(//10X,' RESTARTING AT POINT ',I3)", pk.PKNEXT);
   }
   pathCoordinate() = pk.PKCURV;

@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
-#include <vector>
 
 #include "control/control.h"
 #include "drivers/drivers.h"
 #include "electronic/electronic.h"
+#include "shared/constants.h"
 #include "shared/format.h"
 #include "shared/stop.h"
 #include "shared/storage.h"
@@ -30,15 +30,6 @@ double& pathCoordinate() { return GEOARR.GEO(PATHCT.PATHTYP, PATHCT.PATHAT); }
 
 void keepPoint(int k) {
   for (int i = 1; i <= OPTVAR.NVAR; ++i) PATHSV.PSVARS(k, i) = OPTVAR.XPARAM(i);
-}
-
-void restoreState() {
-  const int n = std::max(OPTVAR.NVAR, 1);
-  std::vector<double> gd(static_cast<std::size_t>(n)), xlast(static_cast<std::size_t>(n));
-  int mdfp[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
-  double xdfp[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
-  double used = 0.0, heat = 0.0;
-  DFPSAV(used, OPTVAR.XPARAM.raw(), gd.data(), xlast.data(), heat, mdfp, xdfp);
 }
 
 // Optimises the current point; false when it ran out of time, which ends the job with that
@@ -105,7 +96,7 @@ void PATHS() {
   ps.PSNEXT = 1;
   bool resumed = hasKey(KEYLINE, "RESTAR");
   if (resumed) {
-    restoreState();
+    restorePathState();
     WRITEF(6, "(//10X,' RESTARTING AT POINT',I3)", ps.PSNEXT);
   }
   double heat = 0.0;

@@ -14,6 +14,7 @@
 #include "control/control.h"
 #include "drivers/drivers.h"
 #include "electronic/electronic.h"
+#include "shared/constants.h"
 #include "shared/format.h"
 #include "shared/stop.h"
 #include "shared/storage.h"
@@ -162,7 +163,7 @@ bool readSecondGeometry(Search& s) {
     }
   }
   int real = 0;
-  for (int i = 1; i <= count; ++i) real += labels(i) != 99 ? 1 : 0;
+  for (int i = 1; i <= count; ++i) real += labels(i) != kDummyAtom ? 1 : 0;
   if (real != MOLSPEC.NATREAL) {
     WRITEF(6, "(//10X,' NUMBER OF ATOMS IN SECOND SYSTEM IS ',     'INCORRECT',/)");
     WRITEF(6, "(' NUMBER OF ATOMS IN FIRST  SYSTEM =',I4)", MOLSPEC.NATREAL);
@@ -277,9 +278,9 @@ void makeCartesianVariables() {
   auto& var = OPTVAR;
   int real = 0;
   for (int i = 1; i <= zm.NATALL; ++i)
-    if (zm.ATLAB(i) != 99) zm.ATLAB(++real) = zm.ATLAB(i);
+    if (zm.ATLAB(i) != kDummyAtom) zm.ATLAB(++real) = zm.ATLAB(i);
   zm.NATALL = MOLSPEC.NATREAL;
-  zm.NA(1) = 99;
+  zm.NA(1) = kCartesianInput;
   var.NVAR = 0;
   for (int i = 1; i <= MOLSPEC.NATREAL; ++i)
     for (int m = 1; m <= 3; ++m) {
