@@ -2,8 +2,8 @@
 // from its data file: the constant-step path of 37 points from 0 to 360 degrees, one default
 // optimisation from a nearby start (the 0-degree optimum turned to 10 degrees, as the path's
 // second point starts), and a single point for the job's fixed costs (reading, set-up, one
-// SCF). A path point should cost one such optimisation: (path - fixed) / (optimisation - fixed)
-// at most 37.
+// SCF, the report). The path job of 37 points should take at most 37 such optimisation jobs;
+// the shorter paths show what the first point and each further one cost.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "control/control.h"
+#include "program/program.h"
 #include "shared/sizes.h"
 #include "shared/stop.h"
 #include "shared/storage.h"
@@ -109,11 +110,14 @@ std::string nearbyStart() {
   return g;
 }
 
-void BM_PATHK_Ethane37(benchmark::State& state) {
+// The path job with its first POINT= points from 0 degrees, 10 degrees apart.
+void BM_PATHK_Ethane(benchmark::State& state) {
   Folder folder;
-  const std::string data = " STEP=10 POINT=37\n ETHANE ROTATION\n\n" + ethane("-1") + "\n";
+  const int points = static_cast<int>(state.range(0));
+  const std::string data =
+      " STEP=10 POINT=" + std::to_string(points) + "\n ETHANE ROTATION\n\n" + ethane("-1") + "\n";
   for (auto _ : state) runJob(data);
-  if (countLines("          VARIABLE        FUNCTION") != 37) state.SkipWithError("the path did not print 37 points");
+  if (countLines("          VARIABLE        FUNCTION") != points) state.SkipWithError("the path lost points");
 }
 
 void BM_FLEPO_EthaneNearbyStart(benchmark::State& state) {
@@ -130,7 +134,7 @@ void BM_COMPFG_EthaneJobFixedCosts(benchmark::State& state) {
   if (countLines("FINAL HEAT OF FORMATION") != 1) state.SkipWithError("the single point did not end with a report");
 }
 
-BENCHMARK(BM_PATHK_Ethane37)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PATHK_Ethane)->Arg(37)->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FLEPO_EthaneNearbyStart)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_COMPFG_EthaneJobFixedCosts)->Unit(benchmark::kMillisecond);
 
