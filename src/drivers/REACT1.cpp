@@ -1,8 +1,9 @@
 // REACT1 - the transition state between two geometries by the bar method: the reactant and
 // the product are joined by a bar in the space of geometry values; point by point the bar is
-// shortened and the structure of higher heat is optimised with its distance to the other held
-// at the bar length, the two taking turns until they meet. The best estimate of the transition
-// state is then interpolated from the last two structures by their gradient norms.
+// shortened and one structure, the lower of the two as a rule, is optimised with its distance
+// to the other held at the bar length, the two taking turns until they meet. The best estimate
+// of the transition state is then interpolated from the last two structures by their gradient
+// norms.
 // Reads  KEYLINE, ZMCONN, MOLSPEC, SYMDEP, ELMASS, LSTEP, DENSMAT
 // Writes GEOARR.GEO, REACTW (BARLEN, REFGEO), OPTVAR, GRADVEC, DENSMAT (the swaps), ZMCONN and
 //        SYMDEP (NDEP) for a Cartesian search; the listing, and through WRITMO the archive
@@ -42,7 +43,8 @@ struct Search {
   int count = 0;
   std::vector<int> labels, na, nb, nc;
   double otherHeat = -2000.0, otherNorm = 0.0;
-  double D = 0.0;          // points since the last swap, in halves after a forced one
+  double D = 0.0;          // the move counter: points since the last change of roles, from 0.5
+                           // when the heats or the gradient forced it
   double L = 0.1;          // the step limit, growing point by point
   double dist = 0.0;       // the bar length
   double sign = 1.0;       // direction sign of the reported cosine
@@ -98,8 +100,8 @@ void REACT1(double& HFORM) {
     if (s.dist < kShortest) break;
     REACTW.BARLEN = s.dist;
     const double heat = evaluatePoint(s, point);
-    // The higher structure moves next; so does the other after three points in a row, or when
-    // the gradient turned back against the one it had.
+    // The lower structure moves: the roles change when this one rose above the other, after
+    // three points of one structure, or when its gradient turned back against the last one.
     if (s.D > 2.9 || (point > 3 && LSTEP < 0.0) || heat > s.otherHeat)
       swapRoles(s, heat);
     else

@@ -89,8 +89,9 @@ void restorePathState();
 // ---- Transition state between two geometries, reaction paths and grids
 
 // A SADDLE job: reads the second geometry, then shortens the bar between the two structures
-// point by point, optimising the higher one on it, and reports the last structure and the
-// transition state interpolated between the two; HFORM (out) is the heat of that estimate.
+// point by point, optimising one of them on it (the lower, as a rule), and reports the last
+// structure and the transition state interpolated between the two; HFORM (out) is the heat of
+// that estimate.
 void REACT1(double& HFORM);
 // A reaction path over the list of values of the path coordinate, each point optimised from a
 // quadratic extrapolation of the last three and followed by the results report.

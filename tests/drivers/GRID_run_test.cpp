@@ -187,6 +187,20 @@ TEST(GRID, AGridStoppedPartWayResumesToTheTableOfTheWholeGrid) {
   }
 }
 
+TEST(GRID, MaxMakesTheLargestGridWhateverThePointCounts) {
+  ScratchFolder folder;
+  const std::string water = " O\n H 0.96 1\n H 0.96 -1 104.5 -1 0.0 0 1 2\n";
+  const ProgramRun r = runProgram(jobText("STEP1=0.01 STEP2=1 POINT1=2 POINT2=2 MAX", "WATER GRID", water));
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(pointLines(r).size(), 529u);
+  // 23 values a row: eleven to a line, so three lines a row.
+  const auto table = tableOf(r);
+  ASSERT_EQ(table.size(), 69u);
+  EXPECT_EQ(table[0].size(), 11u);
+  EXPECT_EQ(table[2].size(), 1u);
+  EXPECT_EQ(ScratchFolder::lines("UMP").size(), 529u);
+}
+
 TEST(GRID, GridsWithoutTwoCoordinatesOrStepsOrTooLargeAreRefused) {
   const std::string oneCoordinate = " O\n H 0.96 1\n H 0.96 -1 104.5 1 0.0 0 1 2\n";
   const std::string twoCoordinates = " O\n H 0.96 1\n H 0.96 -1 104.5 -1 0.0 0 1 2\n";
