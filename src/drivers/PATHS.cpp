@@ -50,10 +50,12 @@ void banner(const char* fmt) {
   WRITEF(6, fmt, value, bond ? "ANGSTROMS " : "DEGREES   ");
 }
 
-// The variables at the path value R from the parabola through the last three points; the
-// history moves down one place. The last optimum is kept when the parabola moves any variable
-// too far from it.
-void extrapolate(double R) {
+bool firstPoints(double& heat);
+
+}  // namespace
+
+// Per variable the parabola through (C1, x1), (C2, x2), (C3, x3), evaluated at R.
+void extrapolatePath(double R) {
   auto& ps = PATHSV;
   const double C1 = ps.PSC1, C2 = ps.PSC2, C3 = ps.PSC3;
   const double D = (C1 * C1 - C2 * C2) * (C2 - C3) - (C2 * C2 - C3 * C3) * (C1 - C2);
@@ -86,10 +88,6 @@ void extrapolate(double R) {
   ps.PSC3 = R;
 }
 
-bool firstPoints(double& heat);
-
-}  // namespace
-
 void PATHS() {
   auto& ps = PATHSV;
   const auto& value = PATHCT.PATHVAL;
@@ -109,7 +107,7 @@ void PATHS() {
     pathCoordinate() = R;
     banner("(1X,16('*****')//19X,'REACTION COORDINATE = '     ,F12.4,2X,A10,19X//1X,16('*****'))");
     // A resumed point has had its prediction and its move down the history already.
-    if (!resumed) extrapolate(R);
+    if (!resumed) extrapolatePath(R);
     resumed = false;
     if (!optimise(heat)) return;
     report(heat);

@@ -96,6 +96,11 @@ void REACT1(double& HFORM);
 // A reaction path over the list of values of the path coordinate, each point optimised from a
 // quadratic extrapolation of the last three and followed by the results report.
 void PATHS();
+// The next point's variables OPTVAR.XPARAM at the path value R, from the parabola through the
+// last three points of PATHSV (values PSC1..PSC3, variables PSVARS), a line when their values
+// give no parabola; the last point's variables instead when the prediction moves any of them
+// by more than 0.2. The history moves down one place, R becoming the newest value.
+void extrapolatePath(double R);
 // A reaction path of POINT= points, STEP= apart, from the path coordinate's value in the
 // geometry; prints and archives the profile of coordinates and heats.
 void PATHK();
