@@ -91,6 +91,12 @@ void extrapolatePath(double R) {
 void PATHS() {
   auto& ps = PATHSV;
   const auto& value = PATHCT.PATHVAL;
+  // With STEP or POINT alone the job reader took the path for one of constant steps and read
+  // no list of values; the list holds nothing of this job.
+  if (hasKey(KEYLINE, "STEP") || hasKey(KEYLINE, "POINT")) {
+    WRITEF(6, "(//10X,A)", " A PATH OF CONSTANT STEPS NEEDS BOTH STEP AND POINT");
+    STOP("constant-step path without STEP or POINT");
+  }
   ps.PSNEXT = 1;
   bool resumed = hasKey(KEYLINE, "RESTAR");
   if (resumed) {

@@ -65,22 +65,25 @@ TEST(PATHS, APathOutOfTimeEndsAtThatPointAndResumesThere) {
   for (std::size_t k = 0; k < 37; ++k) EXPECT_NEAR(all[k], whole[k], 0.01) << k;
 }
 
-TEST(PATHS, PathLinesWithoutValuesOrWithTooManyStopTheRun) {
+TEST(PATHS, PathsWithoutValuesOrWithTooManyStopTheRun) {
   std::string many;
   for (int k = 1; k <= 201; ++k) many += " " + std::to_string(k) + (k % 20 == 0 ? "\n" : "");
   struct Case {
     const char* name;
+    const char* keys;
     std::string lines;
     const char* message;
   };
   const Case cases[] = {
-      {"no values", "\n", "           NO POINTS SUPPLIED FOR REACTION PATH"},
-      {"over the capacity", many + "\n\n", "    ONLY TWO HUNDRED POINTS ALLOWED IN REACTION COORDINATE"},
+      {"no values", "PREC", "\n", "           NO POINTS SUPPLIED FOR REACTION PATH"},
+      {"over the capacity", "PREC", many + "\n\n", "    ONLY TWO HUNDRED POINTS ALLOWED IN REACTION COORDINATE"},
+      // A step without a count reads no list: the values would be another job's.
+      {"a step without its count", "STEP=10", "", "           A PATH OF CONSTANT STEPS NEEDS BOTH STEP AND POINT"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchFolder folder;
-    const ProgramRun r = runProgram(jobText("PREC", "ETHANE", ethane(0.0, -1), c.lines));
+    const ProgramRun r = runProgram(jobText(c.keys, "ETHANE", ethane(0.0, -1), c.lines));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.count(c.message), 1);
     EXPECT_EQ(r.count("ABOUT TO ENTER FLEPO FROM PATH"), 0);
