@@ -66,6 +66,10 @@ namespace {
   STOP(why);
 }
 
+// The integer part of a point count's absolute value; a count beyond any grid's capacity is
+// held there, so that it is refused as too large rather than overflowing the integer.
+int pointCount(double value) { return static_cast<int>(std::min(std::fabs(value), 1.0 + kGridPoints)); }
+
 // The grid's coordinates, steps and sizes from the geometry and the keywords.
 Grid readGrid() {
   const std::string& k = KEYLINE;
@@ -80,11 +84,11 @@ Grid readGrid() {
   if (hasKey(k, " MAX")) {
     g.n1 = g.n2 = kMaxSide;
   } else {
-    if (hasKey(k, "POINT1")) g.n1 = static_cast<int>(std::fabs(READA(k, INDEX(k, "POINT1") + 7)));
-    if (hasKey(k, "POINT2")) g.n2 = static_cast<int>(std::fabs(READA(k, INDEX(k, "POINT2") + 7)));
+    if (hasKey(k, "POINT1")) g.n1 = pointCount(READA(k, INDEX(k, "POINT1") + 7));
+    if (hasKey(k, "POINT2")) g.n2 = pointCount(READA(k, INDEX(k, "POINT2") + 7));
   }
   // The heats of the whole grid are kept, and dumped, in one area of fixed size.
-  if (g.n1 * g.n2 > kGridPoints) {
+  if (static_cast<long>(g.n1) * g.n2 > kGridPoints) {
     WRITEF(6, "(//10X,' A GRID OF',I4,' BY',I4,' POINTS IS TOO LARGE;',/10X,' AT MOST',I4,' POINTS ARE ALLOWED')",
            g.n1, g.n2, kGridPoints);
     STOP("grid too large");

@@ -43,7 +43,8 @@ void PATHK() {
   auto& pk = PATHKS;
   const std::string& keys = KEYLINE;
   double step = READA(keys, INDEX(keys, "STEP"));
-  const int points = static_cast<int>(READA(keys, INDEX(keys, "POINT") + 6));
+  // The job reader has refused counts above the list's capacity; one below zero makes no points.
+  const int points = static_cast<int>(std::max(READA(keys, INDEX(keys, "POINT") + 6), 0.0));
   const bool angle = PATHCT.PATHTYP != 1;
   if (angle) step *= kStepRadiansPerDegree;
   const double shown = angle ? kPathDegreesPerRadian : 1.0;
