@@ -66,9 +66,9 @@ namespace {
   STOP(why);
 }
 
-// The integer part of a point count's absolute value; a count beyond any grid's capacity is
-// held there, so that it is refused as too large rather than overflowing the integer.
-int pointCount(double value) { return static_cast<int>(std::min(std::fabs(value), 1.0 + kGridPoints)); }
+// The integer part of a point count's absolute value, held at the largest count the refusal
+// prints, so that a huge one is refused as too large rather than overflowing the integer.
+int pointCount(double value) { return static_cast<int>(std::min(std::fabs(value), 9999.0)); }
 
 // The grid's coordinates, steps and sizes from the geometry and the keywords.
 Grid readGrid() {
