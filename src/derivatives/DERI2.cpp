@@ -285,7 +285,8 @@ void DERI2(const double* C, const double* E, int NORBTOT, int NPAIR, const doubl
   reportRelaxation(r, THR, t1 - t0);
 
   // The solution, back to unscaled rotation amplitudes, and its active-space response.
-  std::vector<double> x(static_cast<std::size_t>(std::max(NPAIR, 1)), 0.0), gact(static_cast<std::size_t>(std::max(LFMOON, 1)), 0.0);
+  std::vector<double> x(static_cast<std::size_t>(std::max(NPAIR, 1)), 0.0);
+  std::vector<double> gact(static_cast<std::size_t>(std::max(LFMOON, 1)), 0.0);
   for (int j = 1; j <= r.nvec; ++j) {
     for (int k = 0; k < NPAIR; ++k) x[k] += r.vec(j)[k] * r.c[j - 1];
     for (int k = 0; k < LFMOON; ++k) gact[k] += r.act(j)[k] * r.c[j - 1];
@@ -326,14 +327,16 @@ void solveResponse(Relaxation& r, const double* C, int n, const double* FMOOFF, 
       r.multiplied = r.nvec;
       r.bab.assign(static_cast<std::size_t>(r.nvec) * r.nvec, 0.0);
       for (int i = 1; i <= r.nvec; ++i)
-        for (int j = 1; j <= r.nvec; ++j) r.bab[static_cast<std::size_t>(j - 1) * r.nvec + i - 1] = DOT(r.vec(i), r.prod(j), NPAIR);
+        for (int j = 1; j <= r.nvec; ++j)
+          r.bab[static_cast<std::size_t>(j - 1) * r.nvec + i - 1] = DOT(r.vec(i), r.prod(j), NPAIR);
       int order = r.nvec;
       double det = 0.0;
       for (;;) {
         r.inv.resize(static_cast<std::size_t>(order) * order);
         for (int i = 1; i <= order; ++i)
           for (int j = 1; j <= order; ++j)
-            r.inv[static_cast<std::size_t>(j - 1) * order + i - 1] = r.bab[static_cast<std::size_t>(j - 1) * r.nvec + i - 1];
+            r.inv[static_cast<std::size_t>(j - 1) * order + i - 1] =
+                r.bab[static_cast<std::size_t>(j - 1) * r.nvec + i - 1];
         OSINV(r.inv.data(), order, det);
         if (det != 0.0) break;
         if (order != 1)
@@ -350,7 +353,8 @@ void solveResponse(Relaxation& r, const double* C, int n, const double* FMOOFF, 
       r.c.assign(static_cast<std::size_t>(r.nvec), 0.0);
       for (int i = 1; i <= r.nvec; ++i) r.proj[i - 1] = DOT(r.vec(i), FMOOFF, NPAIR);
       for (int i = 1; i <= r.nvec; ++i)
-        for (int j = 1; j <= r.nvec; ++j) r.c[i - 1] += r.inv[static_cast<std::size_t>(j - 1) * r.nvec + i - 1] * r.proj[j - 1];
+        for (int j = 1; j <= r.nvec; ++j)
+          r.c[i - 1] += r.inv[static_cast<std::size_t>(j - 1) * r.nvec + i - 1] * r.proj[j - 1];
       if (r.stopped) break;
 
       // Residual of the projected solution; it becomes the next trial vector.
