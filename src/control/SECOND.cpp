@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 
 #include "control/control.h"
+#include "shared/constants.h"
 #include "shared/format.h"
 #include "shared/state.h"
 #include "shared/units.h"
@@ -42,6 +43,7 @@ double SECOND() {
     second.operatorOffset = 1.0e6f;
     if (second.stopMessageSwitch == 1) {
       WRITEF(6, "(///10X,'****   JOB STOPPED BY OPERATOR   ****')");
+      flushProgress();
       second.stopMessageSwitch = 0;
     }
   }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "control/control.h"
+#include "shared/constants.h"
 #include "shared/format.h"
 #include "shared/state.h"
 #include "shared/text.h"
@@ -42,6 +43,7 @@ void TIMER(std::string_view text) {
            now - st.totalStart);
   else
     WRITEF(6, "(40X,'TIME LOST:',F7.2)", now - st.intervalStart);
+  flushProgress();
   st.intervalStart = now + kCallCost;
 }
 

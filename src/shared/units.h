@@ -35,6 +35,8 @@ ReadResult readLine(int unit, std::string& text);  // the record without its lin
 void writeRecord(int unit, const std::vector<unsigned char>& bytes);
 ReadResult readRecord(int unit, std::vector<unsigned char>& bytes);
 
+// Hands what a unit holds to the system; a unit not open is left alone.
+void flushUnit(int unit);
 void flushAllUnits();
 void closeAllUnits();
 

@@ -55,6 +55,8 @@ bool stopFileWithAnEmptyLine() {
   ScratchFolder::write("SHUTDOWN", "\n");
   const double after = SECOND();
   CHECK(after - before >= 1.0e6 && after - before < 1.0e6 + 100.0);
+  // The message is on disk at once, not only when the listing is closed.
+  CHECK(ScratchFolder::lines("listing") == (std::vector<std::string>{"", "", "", kStopLine}));
   std::remove("SHUTDOWN");  // the offset stays for the rest of the run
   const double later = SECOND();
   CHECK(later >= after);
@@ -92,8 +94,8 @@ bool timerLines() {
   TIMER("BEFORE ITER");
   TIMER("AFTER ITER");
   TIMER("");
+  const auto lines = ScratchFolder::lines("listing");  // on disk before the listing is closed
   CLOSE(6);
-  const auto lines = ScratchFolder::lines("listing");
   CHECK(lines.size() == 3);
   // The first call starts both clocks; each call charges itself 0.026 s, so two calls in a row
   // show an interval of -0.026 s and the total loses 0.026 s a call. The CPU time the calls
