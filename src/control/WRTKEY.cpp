@@ -15,6 +15,7 @@
 #include <string>
 
 #include "control/control.h"
+#include "shared/constants.h"
 #include "shared/format.h"
 #include "shared/stop.h"
 #include "shared/storage.h"
@@ -165,7 +166,7 @@ void KeywordCheck::strikeLayout() {
 // The credit lines.
 void KeywordCheck::author() {
   if (found("AUTHOR")) {
-    WRITEF(kOut, "(10X,' QUELT - A GENERAL MOLECULAR ORBITAL PACKAGE',/,10X,'   FIRST VERSION 2025')");
+    WRITEF(kOut, kBannerLines);
     WRITEF(kOut,
            "(10X,'   WRITTEN AND MAINTAINED BY THE QUELT DEVELOPERS',/,"
            "10X,'   AS FREE SOFTWARE FOR MOLECULAR ORBITAL WORK',/,"

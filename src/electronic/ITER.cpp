@@ -11,6 +11,7 @@
 
 #include "control/control.h"
 #include "electronic/electronic.h"
+#include "shared/constants.h"
 #include "shared/format.h"
 #include "shared/sizes.h"
 #include "shared/state.h"
@@ -29,9 +30,8 @@ constexpr bool kHaveOrbitalInterpolation = true;    // INTERP (Camp-King)
 constexpr bool kHaveConfigurationInteraction = true;   // MECI
 constexpr bool kHaveResultsReport = true;           // WRITMO
 
-constexpr double kEvToKcal = 23.061;
-constexpr double kShiftEnergy = 5.76525;       // 23.061 / 4
-constexpr double kKcalToEv = 0.043363253978578556;  // 1 / 23.061
+constexpr double kShiftEnergy = kEvToKcal / 4.0;  // the level shift's heat per eV of shift and open level
+constexpr double kKcalToEv = 1.0 / kEvToKcal;
 constexpr double kSentinelShift = 4.44;        // stored shift that selects the dynamic shift
 constexpr double kTrans = 0.1;                 // density change below which DIAG may take over
 
