@@ -32,14 +32,32 @@ float cpuSeconds() {
   return static_cast<float>(s);
 }
 
+// Whether the stop file yields a line: it does as soon as it holds one character. A missing
+// stop file is created empty; the file is otherwise left as it is, never read beyond that, and
+// anything but a regular file (a pipe, a device) is not looked into.
+bool stopFileHasLine() {
+  const std::string name = GETNAM("SHUTDOWN");
+  switch (fileKind(name)) {
+    case FileKind::Missing:
+      OPEN(4, name, FileStatus::Unknown, FileForm::Formatted);
+      CLOSE(4);
+      return false;
+    case FileKind::Other:
+      return false;
+    case FileKind::Regular:
+      break;
+  }
+  if (!openForReading(4, name)) return false;
+  const bool yields = readFirstCharacter(4);
+  CLOSE(4);
+  return yields;
+}
+
 }  // namespace
 
 double SECOND() {
   const float cpu = cpuSeconds();
-  // A missing stop file is created empty; an unreadable one counts as empty.
-  OPEN(4, GETNAM("SHUTDOWN"), FileStatus::Unknown, FileForm::Formatted);
-  std::string line;
-  if (readLine(4, line) == ReadResult::Ok) {
+  if (stopFileHasLine()) {
     second.operatorOffset = 1.0e6f;
     if (second.stopMessageSwitch == 1) {
       WRITEF(6, "(///10X,'****   JOB STOPPED BY OPERATOR   ****')");
@@ -47,7 +65,6 @@ double SECOND() {
       second.stopMessageSwitch = 0;
     }
   }
-  CLOSE(4);  // the file is left as it is: neither emptied nor deleted
   return static_cast<double>(second.operatorOffset) + static_cast<double>(cpu);
 }
 

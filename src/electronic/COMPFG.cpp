@@ -112,8 +112,10 @@ void COMPFG(const double* X, bool integrals, double& heat, bool fullSCF, double*
   }
 
   // Linear in the variables and zero at the job's first point, matching the constant gradient
-  // correction that the gradient driver adds under AIDER.
-  if (job.aider)
+  // correction that the gradient driver adds under AIDER. It belongs to the job's own variables:
+  // once a driver works in other ones (the force constants' Cartesian coordinates) it no
+  // longer applies.
+  if (job.aider && job.reference.size() == static_cast<std::size_t>(var.NVAR))
     for (int k = 1; k <= var.NVAR; ++k) heat += (X[k - 1] - job.reference[k - 1]) * DERIVS.AIDCOR(k);
 
   if (integrals && job.print) WRITEF(6, "(/10X,' HEAT OF FORMATION',G30.17)", heat);

@@ -156,6 +156,20 @@ void setUpJob() {
   runtimeError("The data file ended before the microstate lines that MICROS asks for");
 }
 
+// A microstate given twice would make the C.I. matrix singular in a way the diagonaliser cannot
+// see (two identical rows), and the job would end with a plainly wrong heat: refuse it.
+void refuseRepeatedMicrostate(int k, int nactmo) {
+  const auto& ms = ROTMAT;
+  for (int earlier = 1; earlier < k; ++earlier) {
+    bool same = true;
+    for (int j = 1; j <= nactmo && same; ++j)
+      same = ms.MSALPH(j, earlier) == ms.MSALPH(j, k) && ms.MSBETA(j, earlier) == ms.MSBETA(j, k);
+    if (!same) continue;
+    WRITEF(6, "(/10X,'MICROSTATE',I4,' IS THE SAME AS MICROSTATE',I4,': EACH MAY BE GIVEN ONCE')", k, earlier);
+    STOP("microstate given twice");
+  }
+}
+
 // Reads the job's microstates from the data file into ROTMAT. The block is the one that
 // follows the job's own data: the search for the line that heads it starts where the job
 // reader left the data file, so each job of a file with several MICROS jobs reads its own
@@ -198,6 +212,7 @@ int readMicrostates(bool prnt) {
       s.elec = count;
       expected = count;
     }
+    refuseRepeatedMicrostate(k, s.nactmo);
   }
   return nmicro;
 }

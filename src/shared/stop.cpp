@@ -84,13 +84,12 @@ int runProgram(int (*body)(), int argc, char** argv) {
   enableFloatingPointTraps();
   try {
     int status = body();
-    closeAllUnits();
-    return status;
+    return closeAllUnits() ? status : 1;
   } catch (const StopRun&) {
-    closeAllUnits();
+    const bool closed = closeAllUnits();
     std::fputs("Stop - Program terminated.\n", stdout);
     std::fflush(stdout);
-    return 0;
+    return closed ? 0 : 1;
   } catch (const RuntimeError& e) {
     flushAllUnits();
     std::fprintf(stderr, "%s\n", e.what());
