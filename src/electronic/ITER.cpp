@@ -462,6 +462,7 @@ enum class Verdict { Going, Converged, UnshiftedPass };
 void prepareCall(const Array1<double>& H);
 void startCall(Cycle& c);
 void restartCount(Cycle& c);
+bool startIteration(Cycle& c);
 bool forceConvergersOn(Cycle& c);
 void startFockMatrix(Cycle& c);
 void buildFockMatrices(Cycle& c);
@@ -471,6 +472,7 @@ Verdict testConvergence(Cycle& c, double EE);
 void reportIteration(Cycle& c);
 void newAlphaDensity(Cycle& c);
 void newBetaDensity(Cycle& c);
+void halveRhfDensity(const Cycle& c);
 void updateDiagonalisationSwitches(const Cycle& c);
 double finalEnergy(const Cycle& c);
 void finalOrbitals(const Cycle& c, double& EE);
@@ -488,16 +490,8 @@ void ITER(const Array1<double>& H, const Array1<double>& W, const Array1<double>
 
   for (;;) {
     if (c.restartLoop) restartCount(c);
-    if (!c.unshiftedPass) {
-      c.itinc = c.modealf != 3 && c.modebet != 3;
-      if (c.itinc) ++c.itnum;
-      if (job.print.times && job.print.iterPrint) {
-        WRITELIST(6, {});
-        WRITEF(6, kTimeOne, "     TIME FOR ITERATION:", elapsed());
-      }
-      if (forceConvergersOn(c)) continue;
-      startFockMatrix(c);
-    }
+    // The unshifted pass after convergence goes on from the one-electron matrix already in F.
+    if (!c.unshiftedPass && !startIteration(c)) continue;
     c.unshiftedPass = false;
     buildFockMatrices(c);
     if (!c.fullSCF) break;
@@ -516,7 +510,7 @@ void ITER(const Array1<double>& H, const Array1<double>& W, const Array1<double>
     if (job.shape.uhf)
       newBetaDensity(c);
     else
-      for (long k = 0; k < c.linear; ++k) DENSMAT.PALPHA.raw()[k] = DENSMAT.PBETA.raw()[k] = 0.5 * DENSMAT.PTOT.raw()[k];
+      halveRhfDensity(c);
     updateDiagonalisationSwitches(c);
   }
 
@@ -579,6 +573,20 @@ void restartCount(Cycle& c) {
   c.itnum = 0;
   carried.pulayA.start = carried.pulayB.start = true;
   c.modealf = c.modebet = job.conv.ckswitch ? 1 : 0;
+}
+
+// The count and timing of a new iteration and the one-electron part of its Fock matrix; false
+// when the convergers were forced on and the count starts again.
+bool startIteration(Cycle& c) {
+  c.itinc = c.modealf != 3 && c.modebet != 3;
+  if (c.itinc) ++c.itnum;
+  if (job.print.times && job.print.iterPrint) {
+    WRITELIST(6, {});
+    WRITEF(6, kTimeOne, "     TIME FOR ITERATION:", elapsed());
+  }
+  if (forceConvergersOn(c)) return false;
+  startFockMatrix(c);
+  return true;
 }
 
 // Close to the iteration limit every converger is forced on and the count starts again; true
@@ -751,6 +759,12 @@ void newBetaDensity(Cycle& c) {
   if (!(job.conv.pdiagok && job.conv.pulswitch))
     CNVG(den.PBETA.raw(), SCFOLD.start(3), SCFOLD.start(4), n, c.itnum, carried.prog.plbeta);
   for (long k = 0; k < c.linear; ++k) den.PTOT.raw()[k] = den.PALPHA.raw()[k] + den.PBETA.raw()[k];
+}
+
+// RHF: each spin carries half the total density.
+void halveRhfDensity(const Cycle& c) {
+  auto& den = DENSMAT;
+  for (long k = 0; k < c.linear; ++k) den.PALPHA.raw()[k] = den.PBETA.raw()[k] = 0.5 * den.PTOT.raw()[k];
 }
 
 // The density print, then whether the fast pseudo-diagonalisation may take over: once the
