@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "shared/stop.h"
@@ -42,17 +43,27 @@ void ioError(int unit, const Unit& u, const char* what) {
   runtimeError("I/O error on unit " + std::to_string(unit) + " (" + u.name + "): " + what);
 }
 
-void prepareWrite(int unit, Unit& u) {
-  if (!u.lastWasWrite) {
-    // A sequential write ends the file at this record.
-    if (std::fseek(u.file, 0, SEEK_CUR) != 0) ioError(unit, u, "seek failed");
-    if (!u.atEnd) {
-      long pos = std::ftell(u.file);
-      if (pos < 0 || ftruncate(fileno(u.file), pos) != 0) ioError(unit, u, "truncate failed");
-    }
-    u.lastWasWrite = true;
-    u.atEnd = true;
+// Only a regular file has an end to move; a device (a terminal, /dev/null) is written as it is.
+bool isRegularFile(const Unit& u) {
+  struct stat st;
+  return fstat(fileno(u.file), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A sequential write ends the file at this record. False when the stream cannot be moved.
+bool startWrite(Unit& u) {
+  if (u.lastWasWrite) return true;
+  if (std::fseek(u.file, 0, SEEK_CUR) != 0) return false;
+  if (!u.atEnd && isRegularFile(u)) {
+    long pos = std::ftell(u.file);
+    if (pos < 0 || ftruncate(fileno(u.file), pos) != 0) return false;
   }
+  u.lastWasWrite = true;
+  u.atEnd = true;
+  return true;
+}
+
+void prepareWrite(int unit, Unit& u) {
+  if (!startWrite(u)) ioError(unit, u, "seek or truncate failed");
 }
 
 void prepareRead(int unit, Unit& u) {
@@ -139,6 +150,15 @@ void writeLine(int unit, std::string_view text) {
   prepareWrite(unit, *u);
   if (std::fwrite(text.data(), 1, text.size(), u->file) != text.size() || std::fputc('\n', u->file) == EOF)
     ioError(unit, *u, "write failed");
+}
+
+bool writeLineChecked(int unit, std::string_view text) {
+  Unit* u = find(unit);
+  if (!u || !startWrite(*u)) return false;
+  const bool written = std::fwrite(text.data(), 1, text.size(), u->file) == text.size() &&
+                       std::fputc('\n', u->file) != EOF && std::fflush(u->file) == 0;
+  if (!written) std::clearerr(u->file);
+  return written;
 }
 
 ReadResult readLine(int unit, std::string& text) {

@@ -30,6 +30,10 @@ std::string unitFileName(int unit);  // "" for a unit not open
 // One formatted record. A write after a read or a rewind makes this record the last of the file.
 void writeLine(int unit, std::string_view text);
 ReadResult readLine(int unit, std::string& text);  // the record without its line end
+// The same write for a caller that handles a failure itself: the record is written and pushed
+// to the file at once, and false is returned when the unit cannot take it (a full device, a
+// unit not connected), with no run-time error.
+bool writeLineChecked(int unit, std::string_view text);
 
 // One unformatted record.
 void writeRecord(int unit, const std::vector<unsigned char>& bytes);
