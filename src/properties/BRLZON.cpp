@@ -43,8 +43,10 @@ void checkBandRequest(double STEP, int NCELL, long CAPACITY) {
            " THE VALUE GIVEN WAS", STEP);
     STOP("band structure: step in k outside (0, 0.5]");
   }
-  const long points = static_cast<long>(bandKPoints(STEP)) * NCELL;
-  if (points > CAPACITY) {
+  // In reals first: a tiny step asks for more k-points than an integer holds.
+  const double wanted = std::floor(0.5 / STEP + 1.0) * NCELL;
+  if (wanted > static_cast<double>(CAPACITY)) {
+    const long points = wanted < 1.0E15 ? static_cast<long>(wanted) : 999999999999999L;
     WRITEF(6, "(//,A,I8,A,/,A,I8)", " THE BAND STRUCTURE NEEDS", points, " BAND VALUES (BANDS TIMES K-POINTS),",
            " MORE THAN THE ROOM OF", CAPACITY);
     STOP("band structure: more band values than the band storage holds");
