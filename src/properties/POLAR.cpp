@@ -249,7 +249,7 @@ Tensors deriveTensors(const FieldRuns& r, double F, double atomic) {
                     rf * rf * rf / H;
       betaE[i][k] = (0.5 * (P(i, k, -1, 1) - P(i, k, 1, -1) - P(i, k, 1, 1) + P(i, k, -1, -1)) + E(i, 1) - E(i, -1)) *
                     rf * rf * rf / H;
-      const int row = 2 + i + k;  // XXYY 4, XXZZ 5, YYZZ 6 (1-based)
+      const int row = i + k + 1;  // XXYY 4, XXZZ 5, YYZZ 6 (1-based)
       t.gamma[0][row - 1] = (2.0 * (E(i, 1) + E(i, -1) + E(k, 1) + E(k, -1) - 2.0 * e0) -
                              (P(i, k, 1, 1) + P(i, k, 1, -1) + P(i, k, -1, 1) + P(i, k, -1, -1))) *
                             std::pow(rf, 4) / H;

@@ -1,0 +1,192 @@
+// The finite-field formulas against a polynomial model of the heat and the dipole in the field
+// (the energies and dipoles come through the evaluator seams, no SCF): the E4 and DIP columns
+// return the model's dipole, polarisability and hyperpolarisabilities. Also the order and count
+// of the field runs, the field left off and the zero-field state last, and the refusals.
+#include "properties/properties.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../electronic/report_fixture.h"
+#include "drivers/drivers.h"
+
+namespace quelt {
+namespace {
+
+constexpr double kH = 627.5059527, kDebye = 2.541563;
+
+// E(F) = E0 - H (mu F + F alpha F / 2 + beta FFF / 6 + gamma FFFF / 24) with fully symmetric
+// tensors, and its dipole d = -(1/H) dE/dF.
+struct Model {
+  double e0 = -50.0;
+  double mu[3] = {0.3, -0.2, 0.5};
+  double alpha[3][3] = {{6.0, 0.5, -0.3}, {0.5, 4.0, 0.2}, {-0.3, 0.2, 3.0}};
+  double beta[3][3][3] = {};
+  double gamma[3][3][3][3] = {};
+  Model() {
+    // Symmetric tensors from a value per sorted index set.
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j)
+        for (int k = 0; k < 3; ++k) {
+          beta[i][j][k] = 10.0 * (1 + i + j + k) - 4.0 * (i * j * k) + 3.0 * (i + 1) * (j + 1) * (k + 1) - 20.0;
+          for (int l = 0; l < 3; ++l)
+            gamma[i][j][k][l] = 200.0 + 50.0 * (i + j + k + l) - 30.0 * (i * j + j * k + k * l + l * i + i * k + j * l) +
+                                7.0 * (i + 1) * (j + 1) * (k + 1) * (l + 1);
+        }
+  }
+  double heat(const double* F) const {
+    double s = 0.0;
+    for (int i = 0; i < 3; ++i) {
+      s += mu[i] * F[i];
+      for (int j = 0; j < 3; ++j) {
+        s += 0.5 * alpha[i][j] * F[i] * F[j];
+        for (int k = 0; k < 3; ++k) {
+          s += beta[i][j][k] * F[i] * F[j] * F[k] / 6.0;
+          for (int l = 0; l < 3; ++l) s += gamma[i][j][k][l] * F[i] * F[j] * F[k] * F[l] / 24.0;
+        }
+      }
+    }
+    return e0 - kH * s;
+  }
+  void dipole(const double* F, double* d) const {
+    for (int i = 0; i < 3; ++i) {
+      double s = mu[i];
+      for (int j = 0; j < 3; ++j) {
+        s += alpha[i][j] * F[j];
+        for (int k = 0; k < 3; ++k) {
+          s += 0.5 * beta[i][j][k] * F[j] * F[k];
+          for (int l = 0; l < 3; ++l) s += gamma[i][j][k][l] * F[j] * F[k] * F[l] / 6.0;
+        }
+      }
+      d[i] = kDebye * s;  // debye, as DIPIND returns it
+    }
+  }
+};
+
+class POLARTest : public testing::ReportTest {
+ protected:
+  void SetUp() override {
+    ReportTest::SetUp();
+    // One hydrogen atom at the origin: no nuclear term, no atomic polarisability.
+    geometry({{1, 0.0, 0.0, 0.0, 0, 0, 0}}, true);
+    ATPARM.ATPOL(1) = 0.0;
+    OPTVAR.NVAR = 0;
+    driverEnergyForTests = [this](const double*, bool, double& heat, bool, double*, bool) {
+      const double F[3] = {EFIELD(1), EFIELD(2), EFIELD(3)};
+      fields.push_back({F[0], F[1], F[2]});
+      heat = model.heat(F);
+    };
+    dipoleForTests = [this](double* v) {
+      const double F[3] = {EFIELD(1), EFIELD(2), EFIELD(3)};
+      model.dipole(F, v);
+    };
+  }
+  void TearDown() override {
+    driverEnergyForTests = nullptr;
+    dipoleForTests = nullptr;
+    for (int m = 1; m <= 3; ++m) EFIELD(m) = 0.0;
+    ReportTest::TearDown();
+  }
+  // The two numbers after the label on the first line from the anchor on that starts with it.
+  std::array<double, 2> row(const std::string& anchor, const std::string& label) {
+    const auto l = lines("FOR006");
+    for (int i = find(l, anchor); i > 0 && i <= static_cast<int>(l.size()); ++i) {
+      std::istringstream in(l[static_cast<std::size_t>(i - 1)]);
+      std::string first;
+      double a = 0.0, b = 0.0;
+      if (in >> first && first == label && in >> a >> b) return {a, b};
+    }
+    ADD_FAILURE() << "no row " << label << " after " << anchor;
+    return {0.0, 0.0};
+  }
+  Model model;
+  std::vector<std::array<double, 3>> fields;
+};
+
+TEST_F(POLARTest, BothColumnsReturnThePolynomialModelsTensors) {
+  keywords("1SCF POLAR LET");
+  POLAR();
+  const char* axes[3] = {"X", "Y", "Z"};
+  for (int i = 0; i < 3; ++i) {
+    const auto mu = row("** DIPOLE **", axes[i]);
+    EXPECT_NEAR(mu[0], model.mu[i], 2e-6) << axes[i];
+    EXPECT_NEAR(mu[1], model.mu[i], 2e-6) << axes[i];
+  }
+  const struct {
+    const char* label;
+    int i, j;
+  } alphaRows[] = {{"XX", 0, 0}, {"YY", 1, 1}, {"ZZ", 2, 2}, {"XY", 0, 1}, {"XZ", 0, 2}, {"YZ", 1, 2}};
+  for (const auto& r : alphaRows) {
+    const auto a = row("POLARIZABILITY (ALPHA)", r.label);
+    EXPECT_NEAR(a[0], model.alpha[r.i][r.j], 2e-6) << r.label;
+    EXPECT_NEAR(a[1], model.alpha[r.i][r.j], 2e-6) << r.label;
+  }
+  const struct {
+    const char* label;
+    int p, q;
+  } betaRows[] = {{"XXX", 0, 0}, {"XYY", 0, 1}, {"XZZ", 0, 2}, {"YYY", 1, 1}, {"YXX", 1, 0},
+                  {"YZZ", 1, 2}, {"ZZZ", 2, 2}, {"ZXX", 2, 0}, {"ZYY", 2, 1}};
+  for (const auto& r : betaRows) {
+    const auto b = row("SECOND-ORDER (BETA)", r.label);
+    EXPECT_NEAR(b[0], model.beta[r.p][r.q][r.q], 2e-3) << r.label;
+    EXPECT_NEAR(b[1], model.beta[r.p][r.q][r.q], 2e-3) << r.label;
+  }
+  const struct {
+    const char* label;
+    int i, k;
+  } gammaRows[] = {{"XXXX", 0, 0}, {"YYYY", 1, 1}, {"ZZZZ", 2, 2}, {"XXYY", 0, 1}, {"XXZZ", 0, 2}, {"YYZZ", 1, 2}};
+  for (const auto& r : gammaRows) {
+    const auto g = row("THIRD-ORDER (GAMMA)", r.label);
+    EXPECT_NEAR(g[0], model.gamma[r.i][r.i][r.k][r.k], 2e-3) << r.label;
+    EXPECT_NEAR(g[1], model.gamma[r.i][r.i][r.k][r.k], 2e-3) << r.label;
+  }
+  // The vector part, 3/5 of the trace over the last two indices.
+  const auto bx = row("VECTOR COMPONENTS", "BX");
+  const double want = 0.6 * (model.beta[0][0][0] + model.beta[0][1][1] + model.beta[0][2][2]);
+  EXPECT_NEAR(bx[0], want, 2e-3);
+  EXPECT_NEAR(bx[1], want, 2e-3);
+}
+
+TEST_F(POLARTest, RunsTheFieldsInOrderAndEndsAtZeroFieldWithTheFieldOff) {
+  keywords("1SCF POLAR=0.002 LET");
+  POLAR();
+  // The zero-field heat, 36 field runs, then the zero field again for the rest of the job.
+  ASSERT_EQ(fields.size(), 38u);
+  const double F = 0.002;
+  const std::vector<std::array<double, 3>> start = {
+      {0, 0, 0}, {F, 0, 0}, {-F, 0, 0}, {2 * F, 0, 0}, {-2 * F, 0, 0}, {0, F, 0}, {0, -F, 0}, {0, 2 * F, 0},
+      {0, -2 * F, 0}, {F, F, 0}, {-F, F, 0}, {-F, -F, 0}, {F, -F, 0}, {2 * F, 2 * F, 0}, {-2 * F, 2 * F, 0}};
+  for (std::size_t r = 0; r < start.size(); ++r)
+    for (int m = 0; m < 3; ++m) EXPECT_DOUBLE_EQ(fields[r][m], start[r][m]) << "run " << r << " axis " << m;
+  const double last[3] = {0.0, 2 * F, -2 * F};  // the last pair run: -2 along z, +2 along y
+  for (int m = 0; m < 3; ++m) EXPECT_DOUBLE_EQ(fields[36][m], last[m]);
+  EXPECT_EQ(fields[37], (std::array<double, 3>{0.0, 0.0, 0.0}));
+  for (int m = 1; m <= 3; ++m) EXPECT_EQ(EFIELD(m), 0.0);
+  EXPECT_NEAR(row("** DIPOLE **", "Z")[0], model.mu[2], 1e-5);
+  EXPECT_TRUE(has(lines("FOR006"), " APPLIED ELECTRIC FIELD MAGNITUDE:         0.00200"));
+}
+
+TEST_F(POLARTest, APolymerAndAZeroFieldAreRefusedWithAMessage) {
+  keywords("1SCF POLAR=0.0 LET");
+  POLAR();
+  EXPECT_EQ(fields.size(), 1u);  // the zero-field heat only
+  EXPECT_TRUE(has(lines("FOR006"), " THE FIELD AFTER POLAR= MUST NOT BE ZERO: THE POLARIZABILITIES ARE NOT CALCULATED"));
+
+  fields.clear();
+  keywords("1SCF POLAR");
+  SOLIDS.NTVEC = 1;
+  POLAR();
+  SOLIDS.NTVEC = 0;
+  EXPECT_TRUE(fields.empty());
+  EXPECT_EQ(from(lines("FOR006"), " POLARIZABILITIES CANNOT", 2),
+            (std::vector<std::string>{" POLARIZABILITIES CANNOT BE CALCULATED FOR A SYSTEM WITH TRANSLATION VECTORS",
+                                      " (POLYMER, LAYER OR SOLID): POLAR IS NOT DONE"}));
+}
+
+}  // namespace
+}  // namespace quelt
