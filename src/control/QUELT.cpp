@@ -12,6 +12,7 @@
 #include "drivers/drivers.h"
 #include "electronic/electronic.h"
 #include "properties/properties.h"
+#include "shared/constants.h"
 #include "shared/format.h"
 #include "shared/state.h"
 #include "shared/stop.h"
@@ -29,7 +30,7 @@ namespace {
 // The same credit lines as the keyword check's, with the line on the electrostatic-potential
 // extension after them.
 void writeCredits() {
-  WRITEF(6, "(10X,' QUELT - A GENERAL MOLECULAR ORBITAL PACKAGE',/,10X,'   FIRST VERSION 2025')");
+  WRITEF(6, kBannerLines);
   WRITEF(6,
          "(10X,'   WRITTEN AND MAINTAINED BY THE QUELT DEVELOPERS',/,"
          "10X,'   AS FREE SOFTWARE FOR MOLECULAR ORBITAL WORK',/,"
@@ -124,13 +125,13 @@ void runJob() {
   if (hasKey(KEYLINE, "EXTERNAL")) {
     DATIN();
     // The atom-heat sum from the parameters now in force: the atoms' heats of formation plus
-    // their isolated-atom energies times -23.061.
+    // their isolated-atom energies in kcal/mol.
     double heats = 0.0, eisol = 0.0;
     for (int i = 1; i <= MOLSPEC.NATREAL; ++i) {
       heats += CURTWO.ATHEAT(MOLSPEC.ATNUM(i));
       eisol += CURTWO.ATEISOL(MOLSPEC.ATNUM(i));
     }
-    ATPARM.ATHSUM = heats - 23.061 * eisol;
+    ATPARM.ATHSUM = heats - kEvToKcal * eisol;
   }
   if (!runCalculation()) return;
 

@@ -14,6 +14,7 @@
 #include "control/control.h"
 #include "derivatives/derivatives.h"
 #include "electronic/electronic.h"
+#include "shared/constants.h"
 #include "shared/format.h"
 #include "shared/sizes.h"
 #include "shared/stop.h"
@@ -24,7 +25,6 @@
 namespace quelt {
 namespace {
 
-constexpr double kEvToKcal = 23.061;               // kcal/mol per eV
 constexpr double kDegreesPerRadian = 57.2957795313346;
 constexpr int kMaxElementTypes = 30;               // capacity of METHPEP.ELTYPES
 
@@ -157,7 +157,7 @@ void setUpJob(const double* X, bool integrals) {
   job.reference.assign(X, X + OPTVAR.NVAR);
 }
 
-// The distinct element codes below 99 in order of first occurrence. The list is cleared first,
+// The distinct element codes below the dummy atom's in order of first occurrence. The list is cleared first,
 // so that codes of an earlier job never linger in entries this job does not reach.
 void buildElementTypes() {
   const auto& mol = MOLSPEC;
@@ -167,7 +167,7 @@ void buildElementTypes() {
   pep.NELTYPE = 0;
   for (int i = 1; i <= mol.NATREAL; ++i) {
     const int code = mol.ATNUM(i);
-    if (code >= 99 || pep.ELTYPIX(code) != 0) continue;
+    if (code >= kDummyAtom || pep.ELTYPIX(code) != 0) continue;
     if (pep.NELTYPE == kMaxElementTypes) {
       WRITEF(6, "(/,A,I3,A)", " THE MOLECULE HAS MORE THAN", kMaxElementTypes, " DIFFERENT ELEMENTS");
       STOP("more than 30 element types");

@@ -25,6 +25,7 @@
 
 #include "electronic/electronic.h"
 #include "shared/array.h"
+#include "shared/constants.h"
 #include "shared/format.h"
 #include "shared/stop.h"
 #include "shared/storage.h"
@@ -38,7 +39,6 @@ constexpr const char* kSearchTable =
     "(/,14X,' X ',10X,' F(X) ',9X,' DF/DX ','   ROTATION (DEGREES)',/,'      OLD ',F10.5,3F15.10,/,"
     "'  CURRENT ',F10.5,3F15.10,/,' PREDICTED',F10.5,3F15.10,/)";
 constexpr const char* kRotationAngle = "(' ROTATION ANGLE:',F12.4)";
-constexpr double kEvToKcal = 23.061;
 constexpr double kRadToDeg = 57.29578;
 constexpr double kQuarterTurn = 1.5708;
 constexpr int kMostPoints = 10;  // a search ends once more points than this are tabulated

@@ -15,6 +15,7 @@
 #include "drivers/drivers.h"
 #include "electronic/electronic.h"
 #include "properties/properties.h"
+#include "shared/constants.h"
 #include "shared/format.h"
 #include "shared/state.h"
 #include "shared/storage.h"
@@ -26,12 +27,9 @@ DipoleSource dipoleForTests;
 
 namespace {
 
-constexpr int kDummy = 99;
-constexpr int kTranslation = 107;
 constexpr double kHartree = 627.5059527;    // kcal/mol per hartree
 constexpr double kDebyePerAu = 2.541563;    // debye per atomic unit of dipole
 constexpr double kFieldFactor = 51.4257;    // the field term of the one-electron matrix
-constexpr double kEvToKcal = 23.061;        // kcal/mol per eV
 constexpr double kDefaultField = 0.001;     // atomic units
 // Atomic units of polarisability per cubic angstrom, kept in single precision.
 const double kAuPerCubicAngstrom = f32(6.74834);
@@ -59,7 +57,7 @@ void POLAR() {
   GMETRY(GEOARR.GEO, XYZREF);
   if (!let) orientOnPrincipalAxes();
   ctl.PASSFLG = 1;
-  ZMCONN.NA(1) = kDummy;  // the geometry is Cartesian from now on
+  ZMCONN.NA(1) = kCartesianInput;  // the geometry is Cartesian from now on
   SYMDEP.NDEP = 0;
   const double atpol = makeCartesian();
 
@@ -101,7 +99,7 @@ double makeCartesian() {
   int n = 0;
   for (int i = 1; i <= zm.NATALL; ++i) {
     const int z = zm.ATLAB(i);
-    if (z == kDummy || z == kTranslation) continue;
+    if (z == kDummyAtom || z == kTranslationVector) continue;
     ++n;
     zm.ATLAB(n) = z;
     ATLABTX.LABELS(n) = ATLABTX.LABELS(i);

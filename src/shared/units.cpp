@@ -219,6 +219,10 @@ ReadResult readRecord(int unit, std::vector<unsigned char>& bytes) {
   return ReadResult::Ok;
 }
 
+void flushUnit(int unit) {
+  if (Unit* u = find(unit)) std::fflush(u->file);
+}
+
 void flushAllUnits() {
   for (auto& [n, u] : registry()) std::fflush(u.file);
   std::fflush(stdout);

@@ -39,6 +39,8 @@ bool writeLineChecked(int unit, std::string_view text);
 void writeRecord(int unit, const std::vector<unsigned char>& bytes);
 ReadResult readRecord(int unit, std::vector<unsigned char>& bytes);
 
+// Hands what a unit holds to the system; a unit not open is left alone.
+void flushUnit(int unit);
 void flushAllUnits();
 void closeAllUnits();
 
