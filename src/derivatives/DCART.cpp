@@ -38,6 +38,7 @@ struct JobFlags {
 JobFlags job;
 
 void refuseAnalyticalTables();
+int nearestImage(const Array2<double>& COORD, int i, int j, const Array2<int>& range);
 void addPeptideTerm(const Array2<double>& COORD, Array2<double>& DXYZ, int cells);
 void printDerivatives(const Array2<double>& DXYZ, int cells);
 
@@ -90,6 +91,7 @@ void DCART(const Array2<double>& COORD, Array2<double>& DXYZ) {
       const int ifj = mol.ORBFST(j), imj = mol.ORBMID(j), ilj = mol.ORBLST(j);
       const int natpair[2] = {mol.ATNUM(j), mol.ATNUM(i)};
       bool copied = false;
+      const int nearest = j == i ? 0 : nearestImage(COORD, i, j, saved);
       int cell = 0;
       for (int l1 = saved(1, 1); l1 <= saved(2, 1); ++l1)
         for (int l2 = saved(1, 2); l2 <= saved(2, 2); ++l2)
@@ -127,6 +129,9 @@ void DCART(const Array2<double>& COORD, Array2<double>& DXYZ) {
               xyz[m + 3] = xi[m];
             }
             const int self = (i - 1) * cells + central, image = (j - 1) * cells + cell;
+            // The system's energy holds the exchange integrals of the nearest image only.
+            const PairImage share{cell == nearest};
+            const PairImage* terms = sol.NTVEC > 0 ? &share : nullptr;
             if (job.analyt) {
               double g[3];
               ANALYT(pt.data(), pa.data(), pb.data(), xyz, natpair, ifj, ilj, ifi, ili, g);
@@ -142,11 +147,11 @@ void DCART(const Array2<double>& COORD, Array2<double>& DXYZ) {
               // atom i moved by h along each axis in turn: each difference spans -h/2..+h/2.
               for (int m = 0; m < 3; ++m) xyz[m] += half;
               double eref = 0.0;
-              DHC(pt.data(), pa.data(), pb.data(), xyz, natpair, ifj, imj, ilj, ifi, imi, ili, mol.NORBTOT, eref, 1);
+              DHC(pt.data(), pa.data(), pb.data(), xyz, natpair, ifj, imj, ilj, ifi, imi, ili, mol.NORBTOT, eref, 1, terms);
               for (int k = 0; k < 3; ++k) {
                 xyz[k + 3] = xi[k] + kStep;
                 double e = 0.0;
-                DHC(pt.data(), pa.data(), pb.data(), xyz, natpair, ifj, imj, ilj, ifi, imi, ili, mol.NORBTOT, e, 2);
+                DHC(pt.data(), pa.data(), pb.data(), xyz, natpair, ifj, imj, ilj, ifi, imi, ili, mol.NORBTOT, e, 2, terms);
                 xyz[k + 3] = xi[k];
                 const double d = (e - eref) / kStep * kEvToKcal;
                 DXYZ(k + 1, self) += d;
@@ -156,9 +161,9 @@ void DCART(const Array2<double>& COORD, Array2<double>& DXYZ) {
               for (int k = 0; k < 3; ++k) {
                 double eminus = 0.0, eplus = 0.0;
                 xyz[k + 3] = xi[k] - half;
-                DHC(pt.data(), pa.data(), pb.data(), xyz, natpair, ifj, imj, ilj, ifi, imi, ili, mol.NORBTOT, eminus, 1);
+                DHC(pt.data(), pa.data(), pb.data(), xyz, natpair, ifj, imj, ilj, ifi, imi, ili, mol.NORBTOT, eminus, 1, terms);
                 xyz[k + 3] = xi[k] + half;
-                DHC(pt.data(), pa.data(), pb.data(), xyz, natpair, ifj, imj, ilj, ifi, imi, ili, mol.NORBTOT, eplus, 2);
+                DHC(pt.data(), pa.data(), pb.data(), xyz, natpair, ifj, imj, ilj, ifi, imi, ili, mol.NORBTOT, eplus, 2, terms);
                 xyz[k + 3] = xi[k];
                 const double d = (eplus - eminus) / kStep * kEvToKcal;
                 DXYZ(k + 1, self) += d;
@@ -199,6 +204,26 @@ void refuseAnalyticalTables() {
            " ANALYTICAL DERIVATIVES (ANALYT) ALLOW AT MOST", kGaussianTypes, " ELEMENTS", " REMOVE KEYWORD ANALYT");
     STOP("ANALYT with too many element types");
   }
+}
+
+// The cell image of atom j (counted in the order of the cell loops) nearest to atom i: the one
+// whose exchange integrals the energy holds. Of images equally near, the first.
+int nearestImage(const Array2<double>& COORD, int i, int j, const Array2<int>& range) {
+  const auto& sol = SOLIDS;
+  int cell = 0, best = 0;
+  double shortest = 0.0;
+  for (int l1 = range(1, 1); l1 <= range(2, 1); ++l1)
+    for (int l2 = range(1, 2); l2 <= range(2, 2); ++l2)
+      for (int l3 = range(1, 3); l3 <= range(2, 3); ++l3) {
+        ++cell;
+        double r2 = 0.0;
+        for (int m = 1; m <= 3; ++m) {
+          const double d = COORD(m, j) + l1 * sol.TVEC(m, 1) + l2 * sol.TVEC(m, 2) + l3 * sol.TVEC(m, 3) - COORD(m, i);
+          r2 += d * d;
+        }
+        if (best == 0 || r2 < shortest) best = cell, shortest = r2;
+      }
+  return best;
 }
 
 // k sin^2 of each amide dihedral, differentiated by central differences of its four atoms.
@@ -259,7 +284,8 @@ void printDerivatives(const Array2<double>& DXYZ, int cells) {
 // The pair energy at frozen density: one-electron matrix, two-centre integrals and core-core
 // repulsion of the two atoms alone, with the pair's density blocks.
 void DHC(const double* PT, const double* PA, const double* PB, const double XYZPAIR[6], const int NATPAIR[2],
-         int IFJ, int IMJ, int ILJ, int IFI, int IMI, int ILI, int NORBTOT, double& E, int CALLKIND) {
+         int IFJ, int IMJ, int ILJ, int IFI, int IMI, int ILI, int NORBTOT, double& E, int CALLKIND,
+         const PairImage* IMAGE) {
   static int myCalcno = -1;
   static bool uhf = false;
   static bool zeroExchange = false;  // the exchange choice of the last first-of-a-difference call
@@ -300,9 +326,10 @@ void DHC(const double* PT, const double* PA, const double* PB, const double XYZP
     SOLROT(elemI, elemJ, xi, xj, pj, pk, kr, E1B, E2A, enuc, cutoff);
     const int size = kr - 1;
     if (CALLKIND == 1) zeroExchange = size > 0 && pj[0] < kExchangeCut;
+    const bool exchange = IMAGE ? IMAGE->exchange : !zeroExchange;
     for (int k = 0; k < size; ++k) {
       wj[offset + k] = pj[k];
-      wk[offset + k] = zeroExchange ? 0.0 : pk[k];
+      wk[offset + k] = exchange ? pk[k] : 0.0;
     }
   }
 
