@@ -88,7 +88,14 @@ void FMAT(double* FCMAT, int& NVIBR, double TIMSCF, double TIMDER, double* DIPDE
     zm.ATLAB(++nat) = code;
   }
   MOLSPEC.NATREAL = nat;
-  zm.NATALL = nat;
+  // The translation vectors follow the real atoms as Cartesian points from the origin, so the
+  // cell stays what it is while the atoms move.
+  for (int t = 1; t <= SOLIDS.NTVEC; ++t) {
+    zm.ATLAB(nat + t) = 107;
+    zm.NA(nat + t) = zm.NB(nat + t) = zm.NC(nat + t) = 0;
+    for (int m = 1; m <= 3; ++m) GEOARR.GEO(m, nat + t) = SOLIDS.TVEC(m, t);
+  }
+  zm.NATALL = nat + SOLIDS.NTVEC;
   var.NVAR = 3 * nat;
   const int n = var.NVAR;
   for (int i = 1; i <= nat; ++i)
