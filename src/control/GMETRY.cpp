@@ -10,6 +10,7 @@
 #include "control/control.h"
 #include "shared/constants.h"
 #include "shared/format.h"
+#include "shared/state.h"
 #include "shared/stop.h"
 #include "shared/storage.h"
 
@@ -19,12 +20,18 @@ namespace {
 void placeAtom(Array2<double>& xyz, const Array2<double>& geo, int i, int j, int k, int l);
 [[noreturn]] void nearlyStraight(const Array2<double>& xyz, int i, int j, int k, int l, double h);
 
+// The kind of system is said once per job.
+struct GmetryState {
+  int myCalcno = -1;  // CALCNO of the job whose kind of system has been reported
+};
+GmetryState gmetry;
+const StateReset gmetryReset("GMETRY", Lifetime::Job, [] { gmetry = GmetryState{}; });
+
 }  // namespace
 
 void GMETRY(Array2<double>& geometry, Array2<double>& coordinates) {
   const auto& zm = ZMCONN;
   auto& sol = SOLIDS;
-  static int myCalcno = -1;
   const int natall = zm.NATALL;
 
   // The bar of the two-geometry search pulls the geometry towards the other structure first.
@@ -69,7 +76,7 @@ void GMETRY(Array2<double>& geometry, Array2<double>& coordinates) {
       sol.TVEC(m, t) = coordinates(m, i) - (origin > 0 ? coordinates(m, origin) : 0.0);
   }
 
-  if (newJob(myCalcno)) {
+  if (newJob(gmetry.myCalcno)) {
     static const char* const kinds[4] = {" MOLECULE      ", " POLYMER       ", "LAYER STRUCTURE",
                                          " SOLID         "};
     WRITEF(6, "(/,10X,'    THE SYSTEM IS A ',A15,/)", kinds[ntvec]);

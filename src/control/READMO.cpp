@@ -17,6 +17,7 @@
 #include "shared/elements.h"
 #include "shared/format.h"
 #include "shared/sizes.h"
+#include "shared/state.h"
 #include "shared/stop.h"
 #include "shared/storage.h"
 #include "shared/text.h"
@@ -40,6 +41,7 @@ struct ReaderState {
   bool sized = false;
 };
 ReaderState state;
+const StateReset stateReset("READMO", Lifetime::Run, [] { state = ReaderState{}; });
 
 void sizeState() {
   if (state.sized) return;

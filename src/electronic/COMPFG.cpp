@@ -17,6 +17,7 @@
 #include "shared/constants.h"
 #include "shared/format.h"
 #include "shared/sizes.h"
+#include "shared/state.h"
 #include "shared/stop.h"
 #include "shared/storage.h"
 #include "shared/text.h"
@@ -43,8 +44,9 @@ struct JobState {
   std::vector<double> reference;       // the variables at the job's first call
 };
 JobState job;
+const StateReset jobReset("COMPFG", Lifetime::Job, [] { job = JobState{}; });
 
-// Cartesian coordinates of the real atoms, angstrom, rebuilt at every call.
+// Cartesian coordinates of the real atoms, angstrom, rebuilt at every call: work space.
 Array2<double> coords{"COMPFG.COORD"};
 
 void setUpJob(const double* X, bool integrals);
@@ -103,8 +105,10 @@ void COMPFG(const double* X, bool integrals, double& heat, bool fullSCF, double*
   }
 
   // Linear in the variables and zero at the job's first point, matching the constant gradient
-  // correction that the gradient driver adds under AIDER.
-  if (job.aider)
+  // correction that the gradient driver adds under AIDER. It belongs to the job's own variables:
+  // once a driver works in other ones (the force constants' Cartesian coordinates) it no
+  // longer applies.
+  if (job.aider && job.reference.size() == static_cast<std::size_t>(var.NVAR))
     for (int k = 1; k <= var.NVAR; ++k) heat += (X[k - 1] - job.reference[k - 1]) * DERIVS.AIDCOR(k);
 
   if (integrals && job.print) WRITEF(6, "(/10X,' HEAT OF FORMATION',G30.17)", heat);

@@ -1,6 +1,7 @@
 // The unit registry on top of C stdio.
 #include "shared/units.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -39,31 +40,48 @@ std::string trimmed(const std::string& name) {
   return e == std::string::npos ? std::string() : name.substr(0, e + 1);
 }
 
-void ioError(int unit, const Unit& u, const char* what) {
-  runtimeError("I/O error on unit " + std::to_string(unit) + " (" + u.name + "): " + what);
+// A failed read or write of a side file: said on the listing as well (unless the listing itself
+// failed), then the run-time error, so the run never goes on as if the file were written.
+[[noreturn]] void ioError(int unit, const Unit& u, const char* what) {
+  const std::string message = "I/O error on unit " + std::to_string(unit) + " (" + u.name + "): " + what;
+  auto listing = registry().find(6);
+  if (unit != 6 && listing != registry().end()) {
+    std::fprintf(listing->second.file, "\n %s\n", message.c_str());
+    std::fflush(listing->second.file);
+  }
+  runtimeError(message);
 }
 
-// Only a regular file has an end to move; a device (a terminal, /dev/null) is written as it is.
+// Bytes from the stream's position to the end of its file; -1 where that cannot be told.
+long bytesLeft(std::FILE* f) {
+  const long here = std::ftell(f);
+  if (here < 0 || std::fseek(f, 0, SEEK_END) != 0) return -1;
+  const long end = std::ftell(f);
+  if (std::fseek(f, here, SEEK_SET) != 0) return -1;
+  return end < here ? -1 : end - here;
+}
+
+// Only a regular file has an end to move; a device (a terminal, /dev/full) is written as it is.
 bool isRegularFile(const Unit& u) {
-  struct stat st;
+  struct stat st {};
   return fstat(fileno(u.file), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// A sequential write ends the file at this record. False when the stream cannot be moved.
-bool startWrite(Unit& u) {
-  if (u.lastWasWrite) return true;
-  if (std::fseek(u.file, 0, SEEK_CUR) != 0) return false;
-  if (!u.atEnd && isRegularFile(u)) {
-    long pos = std::ftell(u.file);
-    if (pos < 0 || ftruncate(fileno(u.file), pos) != 0) return false;
+// A sequential write ends the file at this record. Returns what failed, or nullptr.
+const char* startWrite(Unit& u) {
+  if (u.lastWasWrite) return nullptr;
+  if (std::fseek(u.file, 0, SEEK_CUR) != 0) return "seek failed";
+  if (!u.atEnd) {
+    const long pos = std::ftell(u.file);
+    if (pos < 0 || (isRegularFile(u) && ftruncate(fileno(u.file), pos) != 0)) return "truncate failed";
   }
   u.lastWasWrite = true;
   u.atEnd = true;
-  return true;
+  return nullptr;
 }
 
 void prepareWrite(int unit, Unit& u) {
-  if (!startWrite(u)) ioError(unit, u, "seek or truncate failed");
+  if (const char* failed = startWrite(u)) ioError(unit, u, failed);
 }
 
 void prepareRead(int unit, Unit& u) {
@@ -100,9 +118,22 @@ void OPEN(int unit, const std::string& rawName, FileStatus status, FileForm form
   registry()[unit] = u;
 }
 
+FileKind fileKind(const std::string& rawName) {
+  struct stat st {};
+  if (stat(trimmed(rawName).c_str(), &st) != 0) return FileKind::Missing;
+  return S_ISREG(st.st_mode) ? FileKind::Regular : FileKind::Other;
+}
+
 bool openForReading(int unit, const std::string& rawName) {
   std::string name = trimmed(rawName);
   if (find(unit)) CLOSE(unit);
+  // Only a regular file is read: a pipe, a device or a folder could hang the run or never end.
+  const FileKind kind = fileKind(name);
+  if (kind == FileKind::Other) {
+    if (Unit* listing = find(6)) std::fprintf(listing->file, " %s IS NOT A REGULAR FILE AND IS NOT READ\n", name.c_str());
+    return false;
+  }
+  if (kind == FileKind::Missing) return false;
   std::FILE* f = std::fopen(name.c_str(), "rb");
   if (!f) return false;
   Unit u;
@@ -116,15 +147,19 @@ bool openForReading(int unit, const std::string& rawName) {
 void CLOSE(int unit, bool deleteFile) {
   Unit* u = find(unit);
   if (!u) return;
-  std::fclose(u->file);
+  // What stdio still holds is written now; a file that cannot take it is an error, not a file
+  // silently left short.
+  const bool failed = std::ferror(u->file) != 0 || std::fclose(u->file) != 0;
   if (deleteFile && !u->scratch) std::remove(u->name.c_str());
+  Unit closed = *u;
   registry().erase(unit);
+  if (failed && !deleteFile) ioError(unit, closed, "write failed");
 }
 
 void REWIND(int unit) {
   Unit* u = find(unit);
   if (!u) return;
-  std::fflush(u->file);
+  if (std::fflush(u->file) != 0) ioError(unit, *u, "write failed");
   std::rewind(u->file);
   u->lastWasWrite = false;
   u->atEnd = false;
@@ -154,7 +189,7 @@ void writeLine(int unit, std::string_view text) {
 
 bool writeLineChecked(int unit, std::string_view text) {
   Unit* u = find(unit);
-  if (!u || !startWrite(*u)) return false;
+  if (!u || startWrite(*u) != nullptr) return false;
   const bool written = std::fwrite(text.data(), 1, text.size(), u->file) == text.size() &&
                        std::fputc('\n', u->file) != EOF && std::fflush(u->file) == 0;
   if (!written) std::clearerr(u->file);
@@ -171,8 +206,9 @@ ReadResult readLine(int unit, std::string& text) {
     u->atEnd = true;
     return std::ferror(u->file) ? ReadResult::Error : ReadResult::End;
   }
+  // A line longer than any record the program reads keeps its first kLongestLine characters.
   while (c != EOF && c != '\n') {
-    text.push_back(static_cast<char>(c));
+    if (text.size() < kLongestLine) text.push_back(static_cast<char>(c));
     c = std::fgetc(u->file);
   }
   if (!text.empty() && text.back() == '\r') text.pop_back();
@@ -180,11 +216,18 @@ ReadResult readLine(int unit, std::string& text) {
   return ReadResult::Ok;
 }
 
+bool readFirstCharacter(int unit) {
+  Unit* u = find(unit);
+  if (!u) return false;
+  prepareRead(unit, *u);
+  return std::fgetc(u->file) != EOF;
+}
+
 namespace {
-void putLength(std::FILE* f, std::uint32_t n) {
+bool putLength(std::FILE* f, std::uint32_t n) {
   unsigned char b[4] = {static_cast<unsigned char>(n), static_cast<unsigned char>(n >> 8),
                         static_cast<unsigned char>(n >> 16), static_cast<unsigned char>(n >> 24)};
-  std::fwrite(b, 1, 4, f);
+  return std::fwrite(b, 1, 4, f) == 4;
 }
 bool getLength(std::FILE* f, std::uint32_t& n) {
   unsigned char b[4];
@@ -199,9 +242,11 @@ void writeRecord(int unit, const std::vector<unsigned char>& bytes) {
   if (!u) runtimeError("Write to unit " + std::to_string(unit) + ", which is not connected to a file");
   prepareWrite(unit, *u);
   auto n = static_cast<std::uint32_t>(bytes.size());
-  putLength(u->file, n);
-  if (std::fwrite(bytes.data(), 1, bytes.size(), u->file) != bytes.size()) ioError(unit, *u, "write failed");
-  putLength(u->file, n);
+  // Each record goes to the file at once: a restart or density file that the disk cannot take
+  // fails here, before any line says it was written.
+  if (!putLength(u->file, n) || std::fwrite(bytes.data(), 1, bytes.size(), u->file) != bytes.size() ||
+      !putLength(u->file, n) || std::fflush(u->file) != 0)
+    ioError(unit, *u, "write failed");
 }
 
 ReadResult readRecord(int unit, std::vector<unsigned char>& bytes) {
@@ -213,6 +258,10 @@ ReadResult readRecord(int unit, std::vector<unsigned char>& bytes) {
     u->atEnd = true;
     return std::ferror(u->file) ? ReadResult::Error : ReadResult::End;
   }
+  // A length marker longer than what is left of the file is damage: refuse it before taking the
+  // memory it names.
+  const long left = bytesLeft(u->file);
+  if (left >= 0 && static_cast<unsigned long>(left) < static_cast<unsigned long>(n) + 4) return ReadResult::Error;
   bytes.resize(n);
   if (std::fread(bytes.data(), 1, n, u->file) != n || !getLength(u->file, tail) || tail != n)
     return ReadResult::Error;
@@ -228,10 +277,23 @@ void flushAllUnits() {
   std::fflush(stdout);
 }
 
-void closeAllUnits() {
-  for (auto& [n, u] : registry()) std::fclose(u.file);
+bool closeAllUnits() {
+  // The side files first, so that the listing can still say which of them failed.
+  std::vector<std::string> failures;
+  for (auto& [n, u] : registry()) {
+    if (n == 6) continue;
+    if (std::ferror(u.file) != 0 || std::fclose(u.file) != 0)
+      failures.push_back("I/O error on unit " + std::to_string(n) + " (" + u.name + "): write failed");
+  }
+  if (Unit* listing = find(6)) {
+    for (const std::string& f : failures) std::fprintf(listing->file, "\n %s\n", f.c_str());
+    if (std::ferror(listing->file) != 0 || std::fclose(listing->file) != 0)
+      failures.push_back("I/O error on unit 6 (" + listing->name + "): write failed");
+  }
   registry().clear();
   std::fflush(stdout);
+  for (const std::string& f : failures) std::fprintf(stderr, "%s\n", f.c_str());
+  return failures.empty();
 }
 
 RecordWriter& RecordWriter::put(std::int32_t v) {
@@ -264,6 +326,7 @@ void RecordWriter::writeTo(int unit) {
 
 ReadResult RecordReader::readFrom(int unit, const char* what) {
   what_ = what;
+  file_ = unitFileName(unit);
   pos_ = 0;
   return readRecord(unit, buf_);
 }
@@ -271,12 +334,18 @@ void RecordReader::need(std::size_t n) {
   if (pos_ + n > buf_.size())
     runtimeError("Record of " + what_ + " is shorter than expected (" + std::to_string(buf_.size()) + " bytes)");
 }
+void RecordReader::damaged(const std::string& what) const {
+  const std::string where = what_.find(file_) == std::string::npos ? " in file " + file_ : "";
+  runtimeError("Record of " + what_ + where + " is damaged: it holds " + what);
+}
 std::int32_t RecordReader::getInt() {
   need(4);
   std::uint32_t x = 0;
   for (int k = 0; k < 4; ++k) x |= static_cast<std::uint32_t>(buf_[pos_ + k]) << (8 * k);
   pos_ += 4;
-  return static_cast<std::int32_t>(x);
+  const auto v = static_cast<std::int32_t>(x);
+  if (v > kLargestStoredInteger || v < -kLargestStoredInteger) damaged("the integer " + std::to_string(v));
+  return v;
 }
 double RecordReader::getReal() {
   need(8);
@@ -285,6 +354,7 @@ double RecordReader::getReal() {
   pos_ += 8;
   double v;
   std::memcpy(&v, &x, 8);
+  if (!std::isfinite(v)) damaged("a real that is not a finite number");
   return v;
 }
 void RecordReader::get(double* v, long n) {

@@ -21,6 +21,11 @@ void OPEN(int unit, const std::string& name, FileStatus status = FileStatus::Unk
           FileForm form = FileForm::Formatted);
 // Like OPEN with status Old, but reports a missing or unreadable file instead of stopping, and
 // never creates or writes the file.
+// What a name stands for: nothing, a regular file, or something else (a pipe, a device, a folder).
+enum class FileKind { Missing, Regular, Other };
+FileKind fileKind(const std::string& name);
+// Opens an existing regular file read-only; false when it is missing or unreadable, and also
+// (with a line on the listing) when the name is not a regular file.
 bool openForReading(int unit, const std::string& name);
 void CLOSE(int unit, bool deleteFile = false);
 void REWIND(int unit);
@@ -29,11 +34,15 @@ std::string unitFileName(int unit);  // "" for a unit not open
 
 // One formatted record. A write after a read or a rewind makes this record the last of the file.
 void writeLine(int unit, std::string_view text);
+// Lines are kept up to this length; the rest of a longer line is passed over.
+inline constexpr std::size_t kLongestLine = 65536;
 ReadResult readLine(int unit, std::string& text);  // the record without its line end
 // The same write for a caller that handles a failure itself: the record is written and pushed
 // to the file at once, and false is returned when the unit cannot take it (a full device, a
 // unit not connected), with no run-time error.
 bool writeLineChecked(int unit, std::string_view text);
+// Whether the unit has one more character to read (which it takes).
+bool readFirstCharacter(int unit);
 
 // One unformatted record.
 void writeRecord(int unit, const std::vector<unsigned char>& bytes);
@@ -42,7 +51,9 @@ ReadResult readRecord(int unit, std::vector<unsigned char>& bytes);
 // Hands what a unit holds to the system; a unit not open is left alone.
 void flushUnit(int unit);
 void flushAllUnits();
-void closeAllUnits();
+// Closes every unit; false when a file could not take what was still to be written (each such
+// file is named on standard error).
+bool closeAllUnits();
 
 // Builds one unformatted record from 32-bit integers and 64-bit reals in order.
 class RecordWriter {
@@ -61,7 +72,11 @@ class RecordWriter {
 
 // Reads back one record; every get checks that the record holds the bytes asked for, and
 // finish() checks that nothing is left over, so a record of another layout is refused with a
-// clear run-time error instead of being misread.
+// clear run-time error instead of being misread. The files these records come from are all the
+// program's own and hold only finite reals and integers of modest size: a real that is not
+// finite, or an integer beyond kLargestStoredInteger in size, is damage, refused the same way
+// with the file named.
+inline constexpr std::int32_t kLargestStoredInteger = 1000000000;
 class RecordReader {
  public:
   // Reads the next record of the unit; End or Error is returned, never thrown.
@@ -77,9 +92,11 @@ class RecordReader {
 
  private:
   void need(std::size_t n);
+  [[noreturn]] void damaged(const std::string& what) const;
   std::vector<unsigned char> buf_;
   std::size_t pos_ = 0;
   std::string what_;
+  std::string file_;
 };
 
 }  // namespace quelt

@@ -5,6 +5,8 @@
 // Reads  KEYLINE, ZMCONN.NATALL, OPTVAR, PATHCT.PATHAT, ITCOUNT.TERMCODE
 // Writes CALCNO, RSTFLG.JOBLOOP, OPTCTL (TSTART, LOWHEAT, PASSFLG, RAPIDOK),
 //        ITCOUNT (TERMCODE, SCFSTAT on the single-point route), GRADVEC.GRAD
+#include "program/program.h"
+
 #include <string>
 #include <unistd.h>
 
@@ -149,21 +151,6 @@ void runJob() {
 
 }  // namespace
 
-Route chooseCalculation(std::string_view keys, int pathAtom) {
-  if (!hasKey(keys, "RESTART") && hasKey(keys, "1SCF"))
-    return pathAtom != 0 ? Route::RefusedSinglePoint : Route::SinglePoint;
-  // With RESTART, 1SCF is left to the resuming driver.
-  if (hasKey(keys, "SADDLE")) return Route::Saddle;
-  if (hasKey(keys, "STEP1")) return Route::Grid;
-  if (pathAtom != 0) return hasKey(keys, "STEP") && hasKey(keys, "POINT") ? Route::PathK : Route::PathS;
-  if (hasKey(keys, "FORCE") || hasKey(keys, "IRC=") || hasKey(keys, "THERM")) return Route::Force;
-  if (hasKey(keys, " DRC") || hasKey(keys, " IRC")) return Route::Drc;
-  if (hasKey(keys, "NLLSQ")) return Route::Nllsq;
-  if (hasKey(keys, "SIGMA")) return Route::Sigma;
-  if (hasKey(keys, " EF") || hasKey(keys, " TS")) return Route::Ef;
-  return Route::Flepo;
-}
-
 void GETDA1() {
   OPEN(2, GETNAM("FOR005"), FileStatus::Unknown);  // a missing data file is created empty
   CLOSE(5);
@@ -207,6 +194,7 @@ int QUELT() {
     OPTCTL.RAPIDOK = 0;
     WRITEF(6, "(///,' TOTAL CPU TIME: ',F16.2,' SECONDS')", elapsed);
     WRITEF(6, "(/,' == QUELT DONE ==')");
+    flushProgress();  // a finished job keeps its listing whatever happens to the next
   } while (RSTFLG.JOBLOOP != 0);
   return 0;
 }
