@@ -14,6 +14,8 @@
 
 #include "../electronic/report_fixture.h"
 #include "drivers/drivers.h"
+#include "electronic/electronic.h"
+#include "shared/state.h"
 
 namespace quelt {
 namespace {
@@ -186,6 +188,40 @@ TEST_F(POLARTest, APolymerAndAZeroFieldAreRefusedWithAMessage) {
   EXPECT_EQ(from(lines("FOR006"), " POLARIZABILITIES CANNOT", 2),
             (std::vector<std::string>{" POLARIZABILITIES CANNOT BE CALCULATED FOR A SYSTEM WITH TRANSLATION VECTORS",
                                       " (POLYMER, LAYER OR SOLID): POLAR IS NOT DONE"}));
+}
+
+// The dipole of the field runs is the results report's dipole with the sign the differences
+// use; an ion's is taken about its centre of mass, so moving the ion leaves it unchanged.
+using DIPINDTest = testing::ReportTest;
+
+TEST_F(DIPINDTest, IsTheReportsDipoleReversedAndAnIonsDoesNotMoveWithIt) {
+  keywords("1SCF POLAR");
+  water();
+  std::vector<double> q(3);
+  CHRGE(DENSMAT.PTOT.raw(), q.data());
+  for (int a = 1; a <= 3; ++a) q[a - 1] = ELEMTAB.ELCORE(MOLSPEC.ATNUM(a)) - q[a - 1];
+  Array2<double> xyz("test.xyz", 3, SIZES.atoms);
+  GMETRY(GEOARR.GEO, xyz);
+  double unused[3] = {}, v[3] = {};
+  DIPOLE(DENSMAT.PTOT.raw(), q.data(), xyz, unused, 1);  // the vector goes to DIPCHG
+  DIPIND(v);
+  for (int m = 0; m < 3; ++m) EXPECT_NEAR(v[m], -DIPCHG.DIPVEC(m + 1), 1e-9) << m;
+
+  // The anion: one more electron on the oxygen; then the whole ion moved by (3, 1, -2).
+  resetJobState();
+  DENSMAT.PTOT(1) += 1.0;
+  double before[3] = {}, after[3] = {};
+  DIPIND(before);
+  std::vector<testing::Atom> moved;
+  for (int a = 1; a <= 3; ++a) moved.push_back({MOLSPEC.ATNUM(a), xyz(1, a) + 3, xyz(2, a) + 1, xyz(3, a) - 2, 0, 0, 0});
+  geometry(moved, true);  // the density stays
+  DIPIND(after);
+  double change = 0.0;
+  for (int m = 0; m < 3; ++m) {
+    EXPECT_NEAR(after[m], before[m], 1e-9) << m;
+    change += std::abs(before[m] - v[m]);
+  }
+  EXPECT_GT(change, 0.1);  // the extra electron shows
 }
 
 }  // namespace
