@@ -119,6 +119,9 @@ double makeCartesian() {
 
 // ---- The field runs
 
+// The axis letters of the listing, by axis number.
+constexpr const char* kAxes[4] = {"", "X", "Y", "Z"};
+
 // Steps of a single-axis run, in run order, and of a pair run (along the higher axis i, then
 // the lower axis k).
 constexpr int kSingle[4] = {1, -1, 2, -2};
@@ -163,9 +166,8 @@ double runField(const FieldContext& c, int i, int a, int k, int b, double* dipol
 }
 
 void runAllFields(const FieldContext& c, FieldRuns& r) {
-  static const char* const axes[4] = {"", "X", "Y", "Z"};
   for (int i = 1; i <= 3; ++i) {
-    if (c.debug) WRITEF(6, "(/,/,' ****** FIELD IN ',A1,' DIRECTION *****',/)", axes[i]);
+    if (c.debug) WRITEF(6, "(/,/,' ****** FIELD IN ',A1,' DIRECTION *****',/)", kAxes[i]);
     double debye[4] = {};
     for (int s = 0; s < 4; ++s) {
       double d[3];
@@ -266,10 +268,9 @@ Tensors deriveTensors(const FieldRuns& r, double F, double atomic) {
 // ---- The report
 
 void printDipoleAndAlpha(const Tensors& t) {
-  static const char* const axes[4] = {"", "X", "Y", "Z"};
   WRITEF(6, "(/,/,' ',30('*'),' DIPOLE ',30('*'),/,/)");
   WRITEF(6, "(21X,'E4',13X,'DIP',/)");
-  for (int i = 1; i <= 3; ++i) WRITEF(6, "(5X,A1,7X,2F15.6)", axes[i], t.mu[0][i], t.mu[1][i]);
+  for (int i = 1; i <= 3; ++i) WRITEF(6, "(5X,A1,7X,2F15.6)", kAxes[i], t.mu[0][i], t.mu[1][i]);
   double size[2];
   for (int c = 0; c < 2; ++c) size[c] = std::sqrt(t.mu[c][1] * t.mu[c][1] + t.mu[c][2] * t.mu[c][2] + t.mu[c][3] * t.mu[c][3]);
   WRITEF(6, "(/,/,' MAGNITUDE:  ',2F15.6,'  (A.U.)',/,' ',12X,2F15.6,'  (DEBYE)')", size[0], size[1],
@@ -277,7 +278,7 @@ void printDipoleAndAlpha(const Tensors& t) {
 
   WRITEF(6, "(/,/,' ',22('*'),' POLARIZABILITY (ALPHA)',21('*'),/,/)");
   WRITEF(6, "('  COMPONENT',12X,'E4',13X,'DIP',/)");
-  static const struct { const char* label; int i, j; } rows[6] = {
+  constexpr struct { const char* label; int i, j; } rows[6] = {
       {"XX  ", 1, 1}, {"YY  ", 2, 2}, {"ZZ  ", 3, 3}, {"XY  ", 1, 2}, {"XZ  ", 1, 3}, {"YZ  ", 2, 3}};
   for (const auto& r : rows) WRITEF(6, "(' ',5X,A4,5X,2F15.6)", r.label, t.alpha[0][r.i][r.j], t.alpha[1][r.i][r.j]);
   double mean[2];
@@ -289,7 +290,7 @@ void printDipoleAndAlpha(const Tensors& t) {
 }
 
 void printBeta(const Tensors& t) {
-  static const char* const rows[9] = {"XXX ", "XYY ", "XZZ ", "YYY ", "YXX ", "YZZ ", "ZZZ ", "ZXX ", "ZYY "};
+  constexpr const char* rows[9] = {"XXX ", "XYY ", "XZZ ", "YYY ", "YXX ", "YZZ ", "ZZZ ", "ZXX ", "ZYY "};
   WRITEF(6, "(/,/,' ',30('*'),' SECOND-ORDER (BETA)',25('*'),/,/)");
   WRITEF(6, "(29X,A2,25X,A6)", "1X", "(1/2)X");
   WRITEF(6, "('  COMPONENT',2(12X,'E4',10X,'DIP',2X),/)");
@@ -303,7 +304,7 @@ void printBeta(const Tensors& t) {
       for (int r = 0; r < 9; ++r)
         if (kBetaRows[r][0] == p) B[c][p] += 0.6 * t.beta[c][r];
   WRITEF(6, "(/,/,' VECTOR COMPONENTS GIVEN BY:',/,'      BI = (2/5)*(BI11+BI22+BI33)',/)");
-  static const char* const labels[4] = {"", "BX", "BY", "BZ"};
+  constexpr const char* labels[4] = {"", "BX", "BY", "BZ"};
   for (int p = 1; p <= 3; ++p)
     WRITEF(6, "(' ',6X,A2,2(6X,2F12.3))", labels[p], B[0][p], B[1][p], 0.5 * B[0][p], 0.5 * B[1][p]);
   double along[2];
@@ -320,7 +321,7 @@ void printBeta(const Tensors& t) {
 }
 
 void printGamma(const Tensors& t) {
-  static const char* const rows[6] = {"XXXX", "YYYY", "ZZZZ", "XXYY", "XXZZ", "YYZZ"};
+  constexpr const char* rows[6] = {"XXXX", "YYYY", "ZZZZ", "XXYY", "XXZZ", "YYZZ"};
   WRITEF(6, "(/,/,' ',24('*'),' THIRD-ORDER (GAMMA)',24('*'),/,/)");
   WRITEF(6, "(23X,A2,25X,A6)", "1X", "(1/6)X");
   WRITEF(6, "(' ',17X,'E4',8X,'DIP',16X,'E4',8X,'DIP',/)");
