@@ -154,6 +154,52 @@ TEST_F(POLARTest, BothColumnsReturnThePolynomialModelsTensors) {
   EXPECT_NEAR(bx[1], want, 2e-3);
 }
 
+// The headings of the report in their order, as their templates lay them out.
+TEST_F(POLARTest, PrintsTheTablesUnderTheirHeadings) {
+  keywords("1SCF POLAR LET");
+  POLAR();
+  auto b = [](int n) { return std::string(static_cast<std::size_t>(n), ' '); };
+  auto stars = [](int n) { return std::string(static_cast<std::size_t>(n), '*'); };
+  const std::vector<std::string> headings = {
+      "1" + stars(20) + " FINITE-FIELD POLARIZABILITIES " + stars(20),
+      "    THE F-F METHOD IS PERFORMED USING BOTH AN ENERGY",
+      "    AND DIPOLE MOMENT EXPANSION.  THESE RESULTS ARE",
+      "    LISTED BELOW AS \"E4\" AND \"DIP\", RESPECTIVELY.",
+      " ENERGY OF \"REORIENTED\" SYSTEM WITHOUT FIELD:      -50.0000000000",
+      " APPLIED ELECTRIC FIELD MAGNITUDE:         0.00100",
+      " ATOMIC CONTRIBUTION TO THE POLARIZABILITY:        0.000000",
+      "  (IT IS ONLY APPLIED TO THE E4 RESULT)",
+      " " + stars(30) + " DIPOLE " + stars(30),
+      b(21) + "E4" + b(13) + "DIP",
+      " " + stars(22) + " POLARIZABILITY (ALPHA)" + stars(21),
+      "  COMPONENT" + b(12) + "E4" + b(13) + "DIP",
+      " AVERAGE POLARIZABILITY:" + b(8) + "E4" + b(13) + "DIP",
+      " " + stars(30) + " SECOND-ORDER (BETA)" + stars(25),
+      b(29) + "1X" + b(25) + "(1/2)X",
+      "  COMPONENT" + b(12) + "E4" + b(10) + "DIP" + b(14) + "E4" + b(10) + "DIP",
+      " VECTOR COMPONENTS GIVEN BY:",
+      "      BI = (2/5)*(BI11+BI22+BI33)",
+      "  VALUE OF BETA ALONG THE DIPOLE MOMENT:",
+      " " + stars(24) + " THIRD-ORDER (GAMMA)" + stars(24),
+      b(23) + "1X" + b(25) + "(1/6)X",
+      " " + b(17) + "E4" + b(8) + "DIP" + b(16) + "E4" + b(8) + "DIP",
+      " AVERAGE GAMMA GIVEN BY:",
+      "    (1/5)*[GXXX + GYYY + GZZZ + 2.0*(GXXYY + GXXZZ + GYYZZ)]",
+      b(20) + "1X" + b(22) + "(1/6)X",
+  };
+  const auto l = lines("FOR006");
+  int at = 1;
+  for (const std::string& h : headings) {
+    const int next = find(l, h, at);
+    EXPECT_GT(next, 0) << "missing or out of order: '" << h << "'";
+    if (next > 0 && l[static_cast<std::size_t>(next - 1)] != h) ADD_FAILURE() << "not the whole line: '" << h << "'";
+    if (next > 0) at = next + 1;
+  }
+  // A row of each kind: the labels are four-character texts.
+  EXPECT_EQ(l[static_cast<std::size_t>(find(l, "  COMPONENT") + 1)].substr(0, 15), "      XX       ");
+  EXPECT_EQ(l[static_cast<std::size_t>(find(l, " <GAMMA> ") - 1)].substr(0, 9), " <GAMMA> ");
+}
+
 TEST_F(POLARTest, RunsTheFieldsInOrderAndEndsAtZeroFieldWithTheFieldOff) {
   keywords("1SCF POLAR=0.002 LET");
   POLAR();
