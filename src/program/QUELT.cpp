@@ -13,6 +13,7 @@
 #include "control/control.h"
 #include "drivers/drivers.h"
 #include "electronic/electronic.h"
+#include "properties/properties.h"
 #include "shared/constants.h"
 #include "shared/format.h"
 #include "shared/state.h"
@@ -141,7 +142,7 @@ void runJob() {
   OPTCTL.PASSFLG = 1;
   if (ITCOUNT.TERMCODE >= 0) WRITMO(OPTCTL.TSTART, HFORM);
   if (hasKey(KEYLINE, "POLAR")) {
-    // HOOK(POLAR): polarisabilities.
+    POLAR();
   }
   if (hasKey(KEYLINE, " ESP")) {
     // HOOK(ESP): electrostatic-potential charges.
