@@ -400,10 +400,9 @@ void FORCE() {
       var.VARLOC(1, v) = savedLoc[static_cast<std::size_t>(2 * (v - 1))];
       var.VARLOC(2, v) = savedLoc[static_cast<std::size_t>(2 * (v - 1) + 1)];
     }
-    saved.restore();
-    zm.NA(1) = 0;
-    SYMDEP.NDEP = savedNdep;
-    runtimeError("The reaction-path trajectory is not available in this version of the program");
+    XYZINT(XYZREF, natreal, zm.NA, zm.NB, zm.NC, 1.0, GEOARR.GEO);
+    OPTCTL.PASSFLG = 1;
+    DRC(modes.data(), freq.data());
   }
 
   saved.restore();
