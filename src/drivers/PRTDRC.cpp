@@ -58,6 +58,7 @@ struct PrtdrcState {
   bool latch = false;                     // an Ep turning point was reported by the previous call
   double tLastMin = 0.0;                  // time of the last Ep minimum (fs)
   int lines = 0;                          // lines printed by DRCOUT
+  int V = 0;                              // variables (3 per atom) of the current call
 };
 PrtdrcState st;
 const StateReset prtdrcReset("PRTDRC", Lifetime::Job, [] { st = PrtdrcState{}; });
@@ -84,20 +85,7 @@ int lastNonBlank(const std::string& s) {
   return 1;
 }
 
-// Solves A + B t + C t^2 = y for the root on the side the parabola is heading. The quadratic
-// root needs a curvature and a real discriminant; without them the parabola is taken as its
-// straight line. Returns false when even the line never reaches y.
-bool solveParabola(const double* c, double y, double& t) {
-  const double A = c[0], B = c[1], C = c[2];
-  const double disc = B * B - 4.0 * C * (A - y);
-  if (std::fabs(B) > 30.0 * std::fabs(C) || C == 0.0 || disc < 0.0) {
-    if (B == 0.0) return false;
-    t = (y - A) / B;
-    return true;
-  }
-  t = (std::copysign(std::sqrt(disc), B >= 0.0 ? 1.0 : -1.0) - B) / (2.0 * C);
-  return true;
-}
+bool solveParabola(const double* c, double y, double& t) { return parabolaTime(c[0], c[1], c[2], y, t); }
 
 void readPriority(const char* shortKey, const char* longKey, double fallback, double& value) {
   const std::string& k = KEYLINE;
@@ -263,7 +251,7 @@ void takePoint(double Ep, const double* X, const double* X0, double Ek, double E
 // One line of the report at parameter t of the window.
 void report(double t, const char* marker, const char* label, int atom) {
   auto& h = OPTHESS;
-  DRCOUT(block(h.TRCXYZ(1, 1)), block(h.TRCINT(1, 1)), block(h.TRCVEL(1, 1)), OPTVAR.NVAR, st.t0 + t, st.ep.c,
+  DRCOUT(block(h.TRCXYZ(1, 1)), block(h.TRCINT(1, 1)), block(h.TRCVEL(1, 1)), st.V, st.t0 + t, st.ep.c,
          st.ek.c, st.ex.c, st.etot.c, st.mstart.c, st.calls, st.charges.data(), t, marker, label, atom, st.lines);
 }
 
@@ -317,7 +305,7 @@ void coordinateTurningPoints() {
   for (int p = 1; p <= keep.DKCOUNT; ++p) {
     const int a = keep.DKVARS(1, p), m = keep.DKVARS(2, p);
     const int j = 3 * (a - 1) + m;
-    if (j < 1 || j > OPTVAR.NVAR) continue;
+    if (j < 1 || j > st.V) continue;
     const double B = OPTHESS.TRCINT(2, j), C = OPTHESS.TRCINT(3, j);
     if (std::fabs(C) <= 1.0e-20) continue;
     const double ts = -B / (2.0 * C);
@@ -413,7 +401,7 @@ void cartesianBlock(const double* XC, const double* VC, int V, double t) {
 // Whether coordinate (atom, type) is one of the job's variables; the coordinates that have no
 // meaning (all of atom 1, the angle and dihedral of atom 2, the dihedral of atom 3) never are.
 int variableFlag(int atom, int type) {
-  if (atom + type <= 4) return 0;
+  if (atom <= type) return 0;
   for (int v = 1; v <= OPTVAR.NVAR; ++v)
     if (OPTVAR.VARLOC(1, v) == atom && OPTVAR.VARLOC(2, v) == type) return 1;
   return 0;
@@ -485,6 +473,18 @@ void DRCOUT(const double* XC, const double* GC, const double* VC, int V, double 
   if (lines % out.every == 0) finalGeometry(GC, charges, t, lines);
 }
 
+bool parabolaTime(double A, double B, double C, double Y, double& T) {
+  // |B / C| > 30 written without the division, so that a straight fit (C = 0) takes the line.
+  const double disc = B * B - 4.0 * C * (A - Y);
+  if (std::fabs(B) > 30.0 * std::fabs(C) || C == 0.0 || disc < 0.0) {
+    if (B == 0.0) return false;
+    T = (Y - A) / B;
+    return true;
+  }
+  T = (std::copysign(std::sqrt(disc), B >= 0.0 ? 1.0 : -1.0) - B) / (2.0 * C);
+  return true;
+}
+
 void PRTDRC(double Ep, double dt, const double* X, double* X0, double Ek, double Ex, double& Etot, const double* v,
             int V) {
   if (Ep < -1.0e8) {
@@ -492,6 +492,7 @@ void PRTDRC(double Ep, double dt, const double* X, double* X0, double Ek, double
     return;
   }
   if (newJob(st.job)) setUp(Ep, X, X0, Ek, Etot, v, V);
+  st.V = V;
   const double dtfs = dt * 1.0e15;
   takePoint(Ep, X, X0, Ek, Ex, Etot, v, V);
   if (st.calls >= 3) choosePoints(v, V);

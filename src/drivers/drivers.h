@@ -146,6 +146,10 @@ void DRCOUT(const double* XC, const double* GC, const double* VC, int NVAR, doub
             int& LINES);
 // The parabola A + B t + C t^2 through (0, F0), (X1, F1) and (X2, F2).
 void QUADR(double F0, double F1, double F2, double X1, double X2, double& A, double& B, double& C);
+// The parameter t at which A + B t + C t^2 reaches Y, on the side the parabola is heading (the
+// root with the sign of B); the straight line A + B t when the parabola is nearly straight,
+// has no curvature or never reaches Y. False when even the line cannot reach Y (B = 0).
+bool parabolaTime(double A, double B, double C, double Y, double& T);
 
 // ---- Eigenvector following
 
