@@ -33,8 +33,11 @@ double halfCycle(const HarmonicBond& b) {
   return kPi * std::sqrt(mu / K) * 1.0e15;                          // fs
 }
 
+void setVelocities();
+
 Listed runDrc(const std::string& keys, HarmonicBond& bond, double r = 1.2) {
   newDiatomicJob(keys, r);
+  if (keys.find("VELO") != std::string::npos) setVelocities();
   bond.calls = 0;
   bond.install();
   return captureListing("FOR006", [] { DRC(nullptr, nullptr); });
@@ -84,20 +87,17 @@ TEST(DRC, AResumedTrajectoryPrintsThePointsOfAnUninterruptedOne) {
   const std::string keys = " DRC KINE=2 VELO";
   HarmonicBond bond;
   bond.stopAt = 300;
-  setVelocities();
   const auto whole = reportLines(runDrc(keys, bond).lines);
 
   // A restart file of another kind is in the way; it is replaced.
   ScratchFolder::write("FOR009", std::string("\x10\0\0\0 not a trajectory file", 28));
   resetRunState();
   bond.stopAt = 120;
-  setVelocities();
   const auto part1 = reportLines(runDrc(keys, bond).lines);
   EXPECT_EQ(ScratchFolder::lines("FOR009").at(0), " CARTESIAN GEOMETRY PARAMETERS IN ANGSTROMS");
   // A new run resumes it: nothing of the first run's private state is left.
   resetRunState();
   bond.stopAt = 180;
-  setVelocities();
   const Listed resumed = runDrc(keys + " RESTART", bond);
   EXPECT_EQ(testing::countLines(resumed.lines, "CALCULATION RESTARTED, CURRENT KINETIC ENERGY="), 1);
   const auto part2 = reportLines(resumed.lines);

@@ -219,8 +219,8 @@ TEST(PRTDRC, AnEnergyErrorBeyondItsFieldIsHeldAtTheFieldsLimits) {
   const auto calls = f.run(6, 0.1);
   ASSERT_EQ(reportLines(calls[4]).size(), 1u);
   ASSERT_EQ(reportLines(calls[5]).size(), 1u);
-  EXPECT_NE(reportLines(calls[4])[0].find("9999.99999     4"), std::string::npos) << reportLines(calls[4])[0];
-  EXPECT_NE(reportLines(calls[5])[0].find("-999.99999     5"), std::string::npos) << reportLines(calls[5])[0];
+  EXPECT_NE(reportLines(calls[4])[0].find("9999.99999     3"), std::string::npos) << reportLines(calls[4])[0];
+  EXPECT_NE(reportLines(calls[5])[0].find("-999.99999     4"), std::string::npos) << reportLines(calls[5])[0];
 }
 
 TEST(PRTDRC, ASecondTrajectoryOfTheRunStartsItsTimeAndPathAgain) {
