@@ -107,7 +107,9 @@ void cartesianVariables() {
     WRITELIST(6, {"  SYMMETRY SPECIFIED, BUT CANNOT BE USED IN DRC"});
     SYMDEP.NDEP = 0;
   }
-  if (!hasKey(k, " XYZ")) {
+  // A geometry that is Cartesian already (NA(1) = 99, as a trajectory leaves it for OLDGEO) is
+  // not converted as if it held internal coordinates.
+  if (!hasKey(k, " XYZ") && zm.NA(1) != 99) {
     zm.NA(1) = 0;
     GMETRY(GEOARR.GEO, DERIVX.CARTXYZ);
     zm.NATALL = n;
