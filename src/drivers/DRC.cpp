@@ -374,36 +374,76 @@ bool nextTimeStep(const Settings& s, double previousPotential) {
   return done;
 }
 
+// The energy books after the atoms have moved: the extra energy enters once the atoms move, an
+// IRC's total is fixed at its first moving step, and damping takes its share out of the total.
+void settleEnergies(Settings& s, double ksum, double& removed, double F) {
+  st.w = 1.0;
+  if ((st.motion || GRADVEC.GNORM > 3.0) && !st.established) {
+    if (s.irc()) {
+      st.etot = st.epot + st.elost;
+      s.Ex = 0.0;
+      st.elost = 0.0;
+      removed = 0.0;
+    } else if (!s.kine) {
+      st.etot -= s.Ex;
+    }
+    st.established = true;
+  }
+  st.ekin = kKinetic * ksum;
+  if (st.established && std::fabs(s.D) >= 1.0e-5) st.etot += st.ekin * (1.0 - 1.0 / F);
+  st.elost += kKinetic * removed;
+}
+
+// One step of the trajectory, st.step: move, settle the energies, evaluate the new point and
+// choose the next time step. Returns true when the trajectory has come to its end there.
+bool takeStep(Settings& s, bool firstOfFresh) {
+  // The velocity factor pulls the kinetic energy towards what the total energy leaves for it.
+  const double e = st.etot - (st.ekin + st.epot);
+  double f = 1.0;
+  if (st.step > 2) f = std::clamp(1.0 + 0.5 * e / (st.ekin * st.rF + 0.001), 0.8, 1.3);
+  if ((st.motion || st.ekin > 0.2) && st.extraPending) {
+    st.etot += s.Ex;
+    s.Ex = 0.0;
+    st.extraPending = false;
+  }
+  double removed = 0.0, F = 1.0;
+  const double ksum = moveAtoms(s, f, firstOfFresh, removed, F);
+  settleEnergies(s, ksum, removed, F);
+  const double previous = st.epot;
+  evaluate();
+  return nextTimeStep(s, previous);
+}
+
+// The data file's velocities, when it gives any.
+void printStartingVelocities() {
+  const int n = 3 * MOLSPEC.NATREAL;
+  double vv = 0.0;
+  for (int i = 1; i <= n; ++i) vv += PATHCT.PATHVAL(i) * PATHCT.PATHVAL(i);
+  if (vv <= 0.001) return;
+  WRITEF(6, "(A)", " INITIAL VELOCITY IN DRC");
+  FItems items;
+  for (int i = 1; i <= n; ++i) items.emplace_back(PATHCT.PATHVAL(i));
+  WRITEF(6, "(3F13.5)", items);
+}
+
 }  // namespace
 
 void DRC(const double* modes, const double* freqs) {
   double tstep = SECOND();
   Settings s = readSettings();
   const bool given = hasKey(KEYLINE, "VELO");
-  const int n = MOLSPEC.NATREAL;
-  if (given) {
-    double vv = 0.0;
-    for (int i = 1; i <= 3 * n; ++i) vv += PATHCT.PATHVAL(i) * PATHCT.PATHVAL(i);
-    if (vv > 0.001) {
-      WRITEF(6, "(A)", " INITIAL VELOCITY IN DRC");
-      FItems items;
-      for (int i = 1; i <= 3 * n; ++i) items.emplace_back(PATHCT.PATHVAL(i));
-      WRITEF(6, "(3F13.5)", items);
-    }
-  }
+  if (given) printStartingVelocities();
   cartesianVariables();
   const int V = OPTVAR.NVAR;
   for (auto* a : {&st.g0, &st.g1, &st.g2, &st.v, &st.W}) a->assign(static_cast<std::size_t>(V), 0.0);
   st.motion = hasKey(KEYLINE, " GEO-OK") || given;
   st.established = !hasKey(KEYLINE, "IRC=") && !st.motion;
   st.rF = 1.0;
-  bool fresh = true;
-  if (s.restart) {
+  const bool fresh = !s.restart;
+  if (s.restart)
     readRestart(s);
-    fresh = false;
-  } else if (hasKey(KEYLINE, "IRC=") || given) {
+  else if (hasKey(KEYLINE, "IRC=") || given)
     if (!startVelocities(s, modes, freqs, given)) return;
-  }
   std::vector<double> X0(OPTVAR.XPARAM.raw(), OPTVAR.XPARAM.raw() + V);
   if (fresh) st.dt = 1.0e-16;
 
@@ -411,41 +451,14 @@ void DRC(const double* modes, const double* freqs) {
   double ekOrLost = 0.0, ex = 0.0;
   for (int s0 = first; s0 < first + kStepsPerJob; ++s0) {
     st.step = s0;
-    const double e = st.etot - (st.ekin + st.epot);
-    double f = 1.0;
-    if (s0 > 2) f = std::clamp(1.0 + 0.5 * e / (st.ekin * st.rF + 0.001), 0.8, 1.3);
-    if ((st.motion || st.ekin > 0.2) && st.extraPending) {
-      st.etot += s.Ex;
-      s.Ex = 0.0;
-      st.extraPending = false;
-    }
-    double removed = 0.0, F = 1.0;
-    const double ksum = moveAtoms(s, f, fresh && s0 == first, removed, F);
-    st.w = 1.0;
-    if ((st.motion || GRADVEC.GNORM > 3.0) && !st.established) {
-      if (s.irc()) {
-        st.etot = st.epot + st.elost;
-        s.Ex = 0.0;
-        st.elost = 0.0;
-        removed = 0.0;
-      } else if (!s.kine) {
-        st.etot -= s.Ex;
-      }
-      st.established = true;
-    }
-    st.ekin = kKinetic * ksum;
-    if (st.established && std::fabs(s.D) >= 1.0e-5) st.etot += st.ekin * (1.0 - 1.0 / F);
-    st.elost += kKinetic * removed;
-
-    const double previous = st.epot;
-    evaluate();
-    if (nextTimeStep(s, previous)) return;
+    if (takeStep(s, fresh && s0 == first)) return;
+    // An IRC reports the energy lost where a DRC reports the kinetic energy.
     const bool irc = std::fabs(s.D) < 1.0e-5;
     ekOrLost = irc ? st.elost : st.ekin;
     ex = irc ? st.deviation : 0.0;
     PRTDRC(st.epot, st.dt, OPTVAR.XPARAM.raw(), X0.data(), ekOrLost, ex, st.etot, st.v.data(), V);
     st.step = s0 + 1;
-
+    // Three more steps of this length must fit in the time left.
     const double now = SECOND();
     const double used = now - tstep;
     tstep = now;

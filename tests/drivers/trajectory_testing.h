@@ -48,6 +48,8 @@ inline void newDiatomicJob(const std::string& keys, double r = 1.2) {
   OPTVAR.VARLOC(2, 1) = 1;
   OPTVAR.VARLOC(1, 2) = 2;
   OPTVAR.VARLOC(2, 2) = 1;
+  DRCKEEP.DKFLAG = 0;  // the reporter watches nothing unless a test says so
+  DRCKEEP.DKCOUNT = 0;
 }
 
 // E = base + k (r - r0)^2 over the Cartesian coordinates of two atoms (kcal/mol, angstrom).
