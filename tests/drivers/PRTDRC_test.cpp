@@ -32,12 +32,15 @@ struct Point {
 class Feeder {
  public:
   explicit Feeder(std::function<Point(int, double)> point) : point_(std::move(point)) {}
+  // The velocities at time t, in place of the oxygen's steady 1000 cm/s along x.
+  std::function<void(double, double*)> velocity;
   std::vector<std::vector<std::string>> run(int calls, double dtfs) {
     std::vector<std::vector<std::string>> out;
     for (int k = 1; k <= calls; ++k) {
       const Point p = point_(k, t_);
       const double x[6] = {0.0, 0.0, 0.0, p.r, 0.0, 0.0};
-      const double v[6] = {0.0, 0.0, 0.0, 1000.0, 0.0, 0.0};
+      double v[6] = {0.0, 0.0, 0.0, 1000.0, 0.0, 0.0};
+      if (velocity) velocity(t_, v);
       out.push_back(captureListing("FOR006", [&] {
                       PRTDRC(p.ep, dtfs * 1.0e-15, x, x0_, p.ek, 0.0, etot_, v, 6);
                     }).lines);
@@ -162,6 +165,30 @@ TEST(PRTDRC, ReportsTheHalfCycleTimeOfAHarmonicBond) {
   // The bond reaches a maximum and a minimum once in every period.
   EXPECT_NEAR(minBL, 200 * 0.25 / period, 1.0);
   EXPECT_NEAR(maxBL, 200 * 0.25 / period, 1.0);
+}
+
+TEST(PRTDRC, TheHalfLifeOfTheVelocityCorrelationIsThatOfItsDecay) {
+  ScratchFolder folder;
+  newDiatomicJob(" DRC");
+  DRCKEEP.DKFLAG = 1;
+  const double period = 20.0, w = 2.0 * kPi / period, lambda = 0.02;  // fs, per fs
+  Feeder f([&](int, double t) {
+    const double s = std::sin(w * (t + 1.3));
+    return Point{1.13 + 0.02 * s, -20.0 + 5.0 * s * s, 5.0 - 5.0 * s * s};
+  });
+  // The velocity turns away from its start so that its squared cosine decays as exp(-lambda t).
+  f.velocity = [&](double t, double* v) {
+    const double c = std::exp(-0.5 * lambda * t);
+    v[3] = 1000.0 * c;
+    v[4] = 1000.0 * std::sqrt(1.0 - c * c);
+  };
+  std::vector<std::string> all;
+  for (const auto& c : f.run(400, 0.05)) all.insert(all.end(), c.begin(), c.end());
+  std::vector<double> halfLives;
+  for (const auto& l : all)
+    if (l.find(" COEF. OF V(0)") == 0) halfLives.push_back(std::stod(l.substr(l.find("HALF-LIFE =") + 11)));
+  ASSERT_GE(halfLives.size(), 1u);
+  for (double h : halfLives) EXPECT_NEAR(h, 0.6931472 / lambda, 0.03 * 0.6931472 / lambda);
 }
 
 TEST(PRTDRC, LargeSetsTheHeaderAndGeometryIntervals) {
