@@ -267,8 +267,10 @@ void writeRestart(double* X0, double ekOrLost, double ex) {
                 st.deviation, st.extraPending, st.motion});
   PRTDRC(-1.0e9, st.dt, OPTVAR.XPARAM.raw(), X0, ekOrLost, ex, st.etot, st.v.data(), V);
   const long packed = static_cast<long>(MOLSPEC.NORBTOT) * (MOLSPEC.NORBTOT + 1) / 2;
-  RecordWriter().put(DENSMAT.PALPHA.raw(), packed).writeTo(10);
-  if (MOLSPEC.NELALF != 0) RecordWriter().put(DENSMAT.PBETA.raw(), packed).writeTo(10);
+  if (packed > 0) {
+    RecordWriter().put(DENSMAT.PALPHA.raw(), packed).writeTo(10);
+    if (MOLSPEC.NELALF != 0) RecordWriter().put(DENSMAT.PBETA.raw(), packed).writeTo(10);
+  }
   CLOSE(9);
   CLOSE(10);
   WRITEF(6, "(//10X,' RUNNING OUT OF TIME, RESTART FILE WRITTEN')");

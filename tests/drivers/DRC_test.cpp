@@ -90,7 +90,8 @@ TEST(DRC, AResumedTrajectoryPrintsThePointsOfAnUninterruptedOne) {
   const auto whole = reportLines(runDrc(keys, bond).lines);
 
   // A restart file of another kind is in the way; it is replaced.
-  ScratchFolder::write("FOR009", std::string("\x10\0\0\0 not a trajectory file", 28));
+  const char junk[] = "\x10\0\0\0 not a trajectory file";
+  ScratchFolder::write("FOR009", std::string(junk, sizeof junk - 1));
   resetRunState();
   bond.stopAt = 120;
   const auto part1 = reportLines(runDrc(keys, bond).lines);
