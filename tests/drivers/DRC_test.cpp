@@ -137,34 +137,75 @@ TEST(DRC, AnIrcDescendsToTheMinimumAndSaysSo) {
   EXPECT_NEAR(reportNumbers(lines.back())[1], bond.base, 0.01);
 }
 
+// Six Cartesian "modes" of the bond: 1 the stretch (2100 cm-1), 2 a translation, 3 the stretch
+// again as if it were a soft mode of 100 cm-1, the rest unused.
+struct Modes {
+  std::vector<double> vectors = std::vector<double>(36, 0.0), freqs = std::vector<double>(6, 0.0);
+  Modes() {
+    vectors[0] = -1.0, vectors[3] = 0.75;
+    vectors[6] = 1.0, vectors[9] = 1.0;
+    vectors[12] = -1.0, vectors[15] = 0.75;
+    freqs[0] = 2100.0;
+    freqs[2] = 100.0;
+  }
+};
+
+Listed runFromMode(const std::string& keys, HarmonicBond& bond, const Modes& m) {
+  newDiatomicJob(keys, bond.r0);
+  bond.calls = 0;
+  bond.install();
+  return captureListing("FOR006", [&] { DRC(m.vectors.data(), m.freqs.data()); });
+}
+
 TEST(DRC, StartsAlongANormalModeOnlyWhenTheModeExistsAndMoves) {
-  // Six Cartesian "modes": 1 the stretch, 2 a translation, the rest unused.
-  std::vector<double> modes(36, 0.0), freqs(6, 0.0);
-  modes[0] = -1.0, modes[3] = 0.75;
-  modes[6] = 1.0, modes[9] = 1.0;
-  freqs[0] = 2100.0;
+  const Modes modes;
   struct Case {
     const char* keys;
-    const char* text;  // what the listing must say
+    const char* text;  // what the listing says
+    int times;         // how often
     bool stops;
   };
   const Case cases[] = {
-      {" DRC IRC=7", " IRC= ASKS FOR MODE     7, BUT THERE ARE ONLY   6 NORMAL MODES", true},
-      {" DRC IRC=0", " IRC= ASKS FOR MODE     0, BUT THERE ARE ONLY   6 NORMAL MODES", true},
-      {" DRC IRC=-9", " IRC= ASKS FOR MODE    -9, BUT THERE ARE ONLY   6 NORMAL MODES", true},
-      {" DRC IRC=2", " SYSTEM IS APPARENTLY NOT MOVING!", false},
-      {" DRC IRC=-1", " BY DEFAULT, ONE QUANTUM OF ENERGY, EQUIVALENT TO  2100.000 CM(-1)", false},
+      {" DRC IRC=7", " IRC= ASKS FOR MODE     7, BUT THERE ARE ONLY   6 NORMAL MODES", 1, true},
+      {" DRC IRC=0", " IRC= ASKS FOR MODE     0, BUT THERE ARE ONLY   6 NORMAL MODES", 1, true},
+      {" DRC IRC=-9", " IRC= ASKS FOR MODE    -9, BUT THERE ARE ONLY   6 NORMAL MODES", 1, true},
+      {" DRC IRC=2", " SYSTEM IS APPARENTLY NOT MOVING!", 1, false},
+      {" DRC IRC=-1", " BY DEFAULT, ONE QUANTUM OF ENERGY, EQUIVALENT TO  2100.000 CM(-1)", 1, false},
+      {" DRC IRC=3", " THE VIBRATIONAL FREQUENCY (   100.00CM(-1)) IS TOO SMALL", 1, false},
+      {" DRC IRC=3", " INSTEAD 0.3KCAL/MOLE WILL BE USED TO START THE IRC", 1, false},
+      // An IRC takes its 0.3 kcal/mol silently.
+      {" IRC=3", "KCAL", 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
     ScratchFolder folder;
     HarmonicBond bond;
     bond.stopAt = 50;
-    newDiatomicJob(c.keys, bond.r0);
-    bond.install();
-    const Listed out = captureListing("FOR006", [&] { DRC(modes.data(), freqs.data()); });
+    const Listed out = runFromMode(c.keys, bond, modes);
     EXPECT_EQ(out.stopped, c.stops);
-    EXPECT_EQ(testing::countLines(out.lines, c.text), 1);
+    EXPECT_EQ(testing::countLines(out.lines, c.text), c.times);
+  }
+}
+
+TEST(DRC, AMinusSignStartsAlongTheModeReversed) {
+  const Modes modes;
+  // Velocities carry the sign of the gradient, so the atoms move against the mode's vector:
+  // mode 1 first shortens the bond (its first turning point a quarter period on is the bond's
+  // minimum), and the reversed mode first lengthens it.
+  for (const auto& [keys, first] : {std::pair{" DRC IRC=1", "%MINBL  2"}, std::pair{" DRC IRC=-1", "%MAXBL  2"}}) {
+    SCOPED_TRACE(keys);
+    ScratchFolder folder;
+    HarmonicBond bond;
+    bond.stopAt = 100;
+    const Listed out = runFromMode(keys, bond, modes);
+    std::string seen;
+    for (const auto& l : out.lines)
+      if (l.find("BL  2") != std::string::npos) {
+        seen = l;
+        break;
+      }
+    EXPECT_NE(seen.find(first), std::string::npos) << seen;
+    EXPECT_NEAR(reportNumbers(seen)[0], halfCycle(bond) / 2.0, 0.01 * halfCycle(bond));
   }
 }
 
