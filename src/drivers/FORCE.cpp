@@ -536,8 +536,8 @@ void describeVibrations(ForceRun& f) {
   if (hasKey(KEYLINE, "THERMO")) computeThermodynamics(f);
 }
 
-// "IRC" or "DRC": the trajectory from the normal modes, over the job's own variables and
-// geometry, which are put back first.
+// "IRC" or "DRC": the trajectory from the normal modes, over the job's own variables, from the
+// molecule as the force constants saw it; FORCE puts the job's geometry back afterwards.
 void followReactionPath(ForceRun& f) {
   auto& var = OPTVAR;
   var.NVAR = f.savedNvar;
@@ -545,8 +545,9 @@ void followReactionPath(ForceRun& f) {
     var.VARLOC(1, v) = f.savedLoc[static_cast<std::size_t>(2 * (v - 1))];
     var.VARLOC(2, v) = f.savedLoc[static_cast<std::size_t>(2 * (v - 1) + 1)];
   }
-  restoreJobGeometry(f);
-  runtimeError("The reaction-path trajectory is not available in this version of the program");
+  XYZINT(XYZREF, f.natreal, ZMCONN.NA, ZMCONN.NB, ZMCONN.NC, 1.0, GEOARR.GEO);
+  OPTCTL.PASSFLG = 1;
+  DRC(f.modes.data(), f.freq.data());
 }
 
 // The job's geometry, atom list, connectivity and symmetry as the job defined them.

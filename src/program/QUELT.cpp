@@ -83,8 +83,9 @@ bool runCalculation() {
       FORCE();
       return false;
     case Route::Drc:
-      // HOOK(DRC): the trajectory, DRC(PATHCT.PATHVAL, PATHCT.PATHVAL).
-      notYetAvailable("DRC OR IRC");
+      // The trajectory, from the VELO velocities or from rest; it prints its own results.
+      DRC(nullptr, nullptr);
+      return false;
     case Route::Nllsq:
       // HOOK(NLLSQ): NLLSQ(OPTVAR.XPARAM, OPTVAR.NVAR), then
       // COMPFG(OPTVAR.XPARAM, 1, HFORM, 1, GRADVEC.GRAD, 1) once more at the final point.
