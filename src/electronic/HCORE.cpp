@@ -1,6 +1,8 @@
 // HCORE - the one-electron matrix of the current geometry (one-centre energies, resonance
 // integrals, electron-core attraction and the applied-field terms), the two-electron integral
-// list and the core-core repulsion energy, pair by pair.
+// list and the core-core repulsion energy, pair by pair. A molecule built again at exactly the
+// geometry of the job's last build, under another applied field, keeps that build's integral
+// list and core-core energy and redoes only the atom blocks of the matrix.
 // Reads MOLSPEC, ORBDIAG.ORBU, MPOLPAR.MPDD, EFIELD, SOLIDS.NTVEC, KEYLINE
 #include <algorithm>
 #include <cstring>
