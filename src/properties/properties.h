@@ -7,6 +7,9 @@
 // matrices are lower triangles by rows (packedIndex in shared/array.h).
 #pragma once
 
+#include <functional>
+#include <vector>
+
 namespace quelt {
 
 // Mulliken analysis: rebuilds the overlap S from the one-electron matrix H (packed; H is left
@@ -24,5 +27,64 @@ void MOLVAL(const double* C, const double* P, int NORBTOT, double FACTOR);
 // Prints the bond-index matrix between the real atoms from the packed total density P, with the
 // atomic valencies on its diagonal.
 void BONDS(const double* P);
+
+// ---- localised orbitals, the bond-frame density and the energy partitioning ----
+
+// Localises the first NOCCUP columns of C (leading dimension NORBTOT) by Jacobi sweeps that
+// maximise the sum of squared atomic populations, prints the sweeps, the composition of each
+// localised orbital and the orbitals with their energies; C and EIG are restored on return.
+void LOCAL(double* C, int NORBTOT, int NOCCUP, double* EIG);
+
+// The sweeps of LOCAL on C alone. afterRotation, when given, is called after every rotation.
+struct LocalisationCourse {
+  int sweeps = 0;       // sweeps made
+  double value = 0.0;   // sum over occupied orbitals and atoms of the squared populations
+};
+LocalisationCourse localiseOrbitals(double* C, int NORBTOT, int NOCCUP,
+                                    const std::function<void()>& afterRotation = {});
+
+// The bond orders split into sigma, pi and delta components, each atom pair's density block
+// taken in the pair's own frame; prints the component table.
+void DENROT();
+
+// The per-atom and per-pair energy terms (eV) that the three partitioning listings print.
+// Pair arrays are packed lower triangles over atoms (packedIndex(A, B) - 1, A >= B), zero on
+// the diagonal.
+struct EnergyPartition {
+  int n = 0;                                       // real atoms
+  std::vector<double> EAU, EAE;                    // one-centre one- and two-electron terms
+  std::vector<double> RES, EXC, EE, EN, NN, DIST;  // resonance, exchange, repulsion, attraction,
+                                                   // core-core, distance (angstrom)
+  double EONEU = 0, EONEE = 0, EONE = 0;           // one-centre sums
+  double SRES = 0, SEXC = 0, SEE = 0, SEN = 0, SNN = 0, ELEC = 0, ETWO = 0, ETOT = 0;
+  double coulomb(long k) const { return EE[k] + EN[k] + NN[k]; }
+  double pairTotal(long k) const { return RES[k] + EXC[k] + coulomb(k); }
+};
+// The terms from the packed matrices H, PA, PB, P, the atomic populations Q and the Cartesian
+// coordinates (3 per atom); mindo selects the MINDO/3 formulae, gaussians the Gaussian core terms.
+EnergyPartition partitionEnergyTerms(bool mindo, bool gaussians, const double* H, const double* PA,
+                                     const double* PB, const double* P, const double* Q, const double* CARTXYZ);
+// Whether the partitioning can run (a molecule); otherwise prints why not.
+bool partitionPossible();
+// The parts of the listings that two of them share: the title by method, the headings of the
+// one-centre table of ENPARP and ENPARM, and their summary.
+void printPartitionTitle(bool mindo);
+void printOneCentreHeadings();
+void printPartitionSummary(const EnergyPartition& e);
+
+// The three listings of the energy partitioning: one line per atom and pair; pairs grouped by
+// atom with the bonded and non-bonded sums; atom-by-atom matrices. UHF 0 copies PA over PB.
+void ENPART(int UHF, const double* H, const double* PA, double* PB, const double* P, const double* Q,
+            const double* CARTXYZ);
+void ENPARP(int UHF, const double* H, const double* PA, double* PB, const double* P, const double* Q,
+            const double* CARTXYZ);
+void ENPARM(int UHF, const double* H, const double* PA, double* PB, const double* P, const double* Q,
+            const double* CARTXYZ);
+// Copies the packed pair values (A, B), B < A, of V into row B, column A of the n x n matrix A
+// (leading dimension LD), leaving the diagonal alone.
+void VECMAT(const double* V, double* A, int LD, int n);
+// Prints the n x n matrix A (leading dimension LD) by atoms in blocks of 10 columns; MODE 1
+// first copies the upper triangle into the lower, 2 the lower into the upper, 3 prints as it is.
+void EMATPR(double* A, int LD, int n, int MODE);
 
 }  // namespace quelt
