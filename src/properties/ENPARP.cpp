@@ -9,7 +9,6 @@
 #include "shared/array.h"
 #include "shared/format.h"
 #include "shared/storage.h"
-#include "shared/text.h"
 
 namespace quelt {
 namespace {
@@ -94,12 +93,9 @@ void printPartitionSummary(const EnergyPartition& e) {
 
 void ENPARP(int UHF, const double* H, const double* PA, double* PB, const double* P, const double* Q,
             const double* CARTXYZ) {
-  if (!partitionPossible()) return;
-  const long l = static_cast<long>(MOLSPEC.NORBTOT) * (MOLSPEC.NORBTOT + 1) / 2;
-  if (UHF == 0) std::copy(PA, PA + l, PB);
-  const bool mindo = hasKey(KEYLINE, "MINDO3");
-  const bool gaussians = hasKey(KEYLINE, "AM1") || hasKey(KEYLINE, "PM3");
-  const EnergyPartition e = partitionEnergyTerms(mindo, gaussians, H, PA, PB, P, Q, CARTXYZ);
+  EnergyPartition e;
+  bool mindo;
+  if (!startPartition(UHF, "MINDO3", H, PA, PB, P, Q, CARTXYZ, e, mindo)) return;
   printPartitionTitle(mindo);
   printOneCentreHeadings();
   printOneCentreTable(e);

@@ -314,10 +314,20 @@ void printSummary(const EnergyPartition& e) {
 
 }  // namespace
 
-bool partitionPossible() {
-  if (SOLIDS.NTVEC == 0) return true;
-  WRITEF(6, "(/,A)", " ENERGY PARTITIONING IS NOT AVAILABLE FOR A SYSTEM WITH TRANSLATION VECTORS");
-  return false;
+bool startPartition(int UHF, const char* mindoKey, const double* H, const double* PA, double* PB, const double* P,
+                    const double* Q, const double* CARTXYZ, EnergyPartition& e, bool& mindo) {
+  // The pair terms are those of distinct atoms of one molecule; a solid's self-image pairs and
+  // its integral list of both kinds have no place in them.
+  if (SOLIDS.NTVEC != 0) {
+    WRITEF(6, "(/,A)", " ENERGY PARTITIONING IS NOT AVAILABLE FOR A SYSTEM WITH TRANSLATION VECTORS");
+    return false;
+  }
+  const long l = static_cast<long>(MOLSPEC.NORBTOT) * (MOLSPEC.NORBTOT + 1) / 2;
+  if (UHF == 0) std::copy(PA, PA + l, PB);
+  mindo = hasKey(KEYLINE, mindoKey);
+  const bool gaussians = hasKey(KEYLINE, "AM1") || hasKey(KEYLINE, "PM3");
+  e = partitionEnergyTerms(mindo, gaussians, H, PA, PB, P, Q, CARTXYZ);
+  return true;
 }
 
 EnergyPartition partitionEnergyTerms(bool mindo, bool gaussians, const double* H, const double* PA,
@@ -357,12 +367,9 @@ EnergyPartition partitionEnergyTerms(bool mindo, bool gaussians, const double* H
 
 void ENPART(int UHF, const double* H, const double* PA, double* PB, const double* P, const double* Q,
             const double* CARTXYZ) {
-  if (!partitionPossible()) return;
-  const long l = static_cast<long>(MOLSPEC.NORBTOT) * (MOLSPEC.NORBTOT + 1) / 2;
-  if (UHF == 0) std::copy(PA, PA + l, PB);
-  const bool mindo = hasKey(KEYLINE, "MINDO");
-  const bool gaussians = hasKey(KEYLINE, "AM1") || hasKey(KEYLINE, "PM3");
-  const EnergyPartition e = partitionEnergyTerms(mindo, gaussians, H, PA, PB, P, Q, CARTXYZ);
+  EnergyPartition e;
+  bool mindo;
+  if (!startPartition(UHF, "MINDO", H, PA, PB, P, Q, CARTXYZ, e, mindo)) return;
   printPartitionTitle(mindo);
   WRITEF(6, "(/10X,'ALL ENERGIES ARE IN ELECTRON VOLTS')");
   printTables(e);

@@ -64,8 +64,11 @@ struct EnergyPartition {
 // coordinates (3 per atom); mindo selects the MINDO/3 formulae, gaussians the Gaussian core terms.
 EnergyPartition partitionEnergyTerms(bool mindo, bool gaussians, const double* H, const double* PA,
                                      const double* PB, const double* P, const double* Q, const double* CARTXYZ);
-// Whether the partitioning can run (a molecule); otherwise prints why not.
-bool partitionPossible();
+// The common start of the three listings: a system with translation vectors is refused with a
+// message (false); otherwise PB becomes a copy of PA for RHF (UHF 0) and e receives the terms,
+// with the MINDO/3 formulae when the keyword line holds mindoKey.
+bool startPartition(int UHF, const char* mindoKey, const double* H, const double* PA, double* PB, const double* P,
+                    const double* Q, const double* CARTXYZ, EnergyPartition& e, bool& mindo);
 // The parts of the listings that two of them share: the title by method, the headings of the
 // one-centre table of ENPARP and ENPARM, and their summary.
 void printPartitionTitle(bool mindo);

@@ -146,6 +146,21 @@ TEST(LOCAL, OneOccupiedOrbitalEndsAfterOneSweepWithItsOwnEnergy) {
   EXPECT_NEAR(energies[0], EIGVEC.EALPHA(1), 6e-6);
 }
 
+TEST(LOCAL, UhfLocalisesTheAlphaAndThenTheBetaOrbitals) {
+  const auto l = testing::runJobInProcess("1SCF UHF CHARGE=1 LOCAL", kWater);
+  const std::size_t alpha = findLine(l, "          NUMBER OF ITERATIONS =");
+  const std::size_t title = findLine(l, "          LOCALIZED BETA MOLECULAR ORBITALS", alpha);
+  ASSERT_LT(title, l.size());
+  EXPECT_LT(findLine(l, "          NUMBER OF ITERATIONS =", title), l.size());
+  // Four alpha and three beta electrons: the composition lists hold four and three orbitals.
+  EXPECT_EQ(compositions(l, 4).size(), 4u);
+  std::vector<std::string> beta(l.begin() + static_cast<long>(title), l.end());
+  const auto b = compositions(beta, 3);
+  ASSERT_EQ(b.size(), 3u);
+  EXPECT_GT(b[2].centres, 0.9);
+  EXPECT_EQ(beta.at(findLine(beta, "   NUMBER OF CENTERS") + 6), "");  // no fourth beta orbital
+}
+
 // The composition line of one orbital spread over hydrogen atoms with the given shares: five
 // atoms to a line, and an empty line when the list fills a line exactly.
 struct Spread {
