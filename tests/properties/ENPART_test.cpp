@@ -65,6 +65,9 @@ TEST_P(PartitionSums, AddUpToTheTotalEnergyAndTheCoreCoreRepulsion) {
   EXPECT_NEAR(e.ETOT, ELENRG.EELEC + CORENRG.ECORE, 1e-6);
   EXPECT_NEAR(e.SNN, CORENRG.ECORE, 1e-6);
   EXPECT_NEAR(e.EONE + e.ETWO, e.ETOT, 1e-9);
+  if (e.n == 1) {
+    EXPECT_EQ(e.ETWO, 0.0);
+  }
   // The listing shows the same total as the report, to its four decimals.
   const double total = printedValue(listing, "          TOTAL ENERGY            =", 36, 17);
   EXPECT_NEAR(printedValue(listing, " ETOT (EONE + ETWO)", 53, 15), total, 1.5e-4);
@@ -88,6 +91,8 @@ std::vector<Job> partitionJobs() {
     // pair table.
     add(std::string(m[0]) + " water and a point charge", k + " CHARGE=1", kWaterAndCharge);
   }
+  // A single atom: one-centre terms only.
+  add("MNDO chloride ion", "CHARGE=-1", " CL\n");
   add("MNDO chromium trioxide", "", kChromiumTrioxide);
   add("MNDO UHF chromium trioxide cation", "UHF CHARGE=1", kChromiumTrioxide);
   return jobs;
