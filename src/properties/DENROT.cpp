@@ -66,7 +66,7 @@ void pairComponents(const double* P, int fi, int ni, int fj, int nj, const doubl
 }
 
 // The packed table over orbitals, then compacted to the packed table over components.
-long buildTable(const Array2<double>& xyz, double* table) {
+void buildTable(const Array2<double>& xyz, double* table) {
   const auto& mol = MOLSPEC;
   const double* P = DENSMAT.PTOT.raw();
   long kept = 0;
@@ -92,9 +92,10 @@ long buildTable(const Array2<double>& xyz, double* table) {
         for (int s = 0; s < (J == I ? r + 1 : nj); ++s) table[packedIndex(fi + r, fj + s) - 1] = block[r][s];
     }
   }
+  // Rows and columns beyond an atom's components hold -1: what is left, in order, is the packed
+  // triangle over the components.
   for (long k = 0; k < n; ++k)
     if (table[k] > -0.1) table[kept++] = table[k];
-  return kept;
 }
 
 // Each diagonal element becomes its component's total over all the other atoms.
