@@ -33,10 +33,7 @@ double HFORM = 0.0;
 // extension after them.
 void writeCredits() {
   WRITEF(6, kBannerLines);
-  WRITEF(6,
-         "(10X,'   WRITTEN AND MAINTAINED BY THE QUELT DEVELOPERS',/,"
-         "10X,'   AS FREE SOFTWARE FOR MOLECULAR ORBITAL WORK',/,"
-         "10X,'   CONTACT: SEE THE README OF THE DISTRIBUTION')");
+  WRITEF(6, kCreditLines);
   WRITEF(6, "(10X,'   ELECTROSTATIC-POTENTIAL EXTENSION BY TWO OF THE QUELT DEVELOPERS, 2025')");
 }
 
