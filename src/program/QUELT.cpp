@@ -13,6 +13,7 @@
 #include "control/control.h"
 #include "drivers/drivers.h"
 #include "electronic/electronic.h"
+#include "properties/properties.h"
 #include "shared/constants.h"
 #include "shared/format.h"
 #include "shared/state.h"
@@ -32,10 +33,7 @@ double HFORM = 0.0;
 // extension after them.
 void writeCredits() {
   WRITEF(6, kBannerLines);
-  WRITEF(6,
-         "(10X,'   WRITTEN AND MAINTAINED BY THE QUELT DEVELOPERS',/,"
-         "10X,'   AS FREE SOFTWARE FOR MOLECULAR ORBITAL WORK',/,"
-         "10X,'   CONTACT: SEE THE README OF THE DISTRIBUTION')");
+  WRITEF(6, kCreditLines);
   WRITEF(6, "(10X,'   ELECTROSTATIC-POTENTIAL EXTENSION BY TWO OF THE QUELT DEVELOPERS, 2025')");
 }
 
@@ -82,8 +80,9 @@ bool runCalculation() {
       FORCE();
       return false;
     case Route::Drc:
-      // HOOK(DRC): the trajectory, DRC(PATHCT.PATHVAL, PATHCT.PATHVAL).
-      notYetAvailable("DRC OR IRC");
+      // The trajectory, from the VELO velocities or from rest; it prints its own results.
+      DRC(nullptr, nullptr);
+      return false;
     case Route::Nllsq:
       // HOOK(NLLSQ): NLLSQ(OPTVAR.XPARAM, OPTVAR.NVAR), then
       // COMPFG(OPTVAR.XPARAM, 1, HFORM, 1, GRADVEC.GRAD, 1) once more at the final point.
@@ -141,7 +140,7 @@ void runJob() {
   OPTCTL.PASSFLG = 1;
   if (ITCOUNT.TERMCODE >= 0) WRITMO(OPTCTL.TSTART, HFORM);
   if (hasKey(KEYLINE, "POLAR")) {
-    // HOOK(POLAR): polarisabilities.
+    POLAR();
   }
   if (hasKey(KEYLINE, " ESP")) {
     // HOOK(ESP): electrostatic-potential charges.
