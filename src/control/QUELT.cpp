@@ -82,12 +82,14 @@ bool runCalculation() {
       // HOOK(DRC): the trajectory, DRC(PATHCT.PATHVAL, PATHCT.PATHVAL).
       notYetAvailable("DRC OR IRC");
     case Route::Nllsq:
-      // HOOK(NLLSQ): NLLSQ(OPTVAR.XPARAM, OPTVAR.NVAR), then
-      // COMPFG(OPTVAR.XPARAM, 1, HFORM, 1, GRADVEC.GRAD, 1) once more at the final point.
-      notYetAvailable("NLLSQ");
+      // The least-squares minimiser leaves the heat and gradient of its final point to this
+      // evaluation.
+      NLLSQ(OPTVAR.XPARAM.raw(), OPTVAR.NVAR);
+      COMPFG(OPTVAR.XPARAM.raw(), true, HFORM, true, GRADVEC.GRAD.raw(), true);
+      return true;
     case Route::Sigma:
-      // HOOK(POWSQ): POWSQ(OPTVAR.XPARAM, OPTVAR.NVAR, HFORM).
-      notYetAvailable("SIGMA");
+      POWSQ(OPTVAR.XPARAM.raw(), OPTVAR.NVAR, HFORM);
+      return true;
     case Route::Ef:
       // Dummy atoms count as atoms in this test.
       if (!hasKey(KEYLINE, "GEO-OK") && 3 * ZMCONN.NATALL - 6 < OPTVAR.NVAR) {

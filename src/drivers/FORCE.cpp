@@ -157,10 +157,12 @@ void FORCE() {
     WRITEF(6, "(//10X,' GEOMETRY WILL BE OPTIMIZED FIRST')");
     if (nllsq) {
       WRITEF(6, "(15X,'USING NLLSQ')");
-      runtimeError("The least-squares optimiser is not available in this version of the program");
+      NLLSQ(x.data(), var.NVAR);
+    } else {
+      WRITEF(6, "(15X,'USING FLEPO')");
+      FLEPO(x.data(), var.NVAR, heat);
     }
-    WRITEF(6, "(15X,'USING FLEPO')");
-    FLEPO(x.data(), var.NVAR, heat);
+    // Out of time: the optimiser's restart files must survive for the job that resumes it.
     if (ITCOUNT.TERMCODE == -1) return;
     OPTCTL.RAPIDOK = 0;
     driverEnergy(x.data(), true, heat, true, gv.GRAD.raw(), true);
