@@ -405,7 +405,7 @@ void startFresh(double* x, int n) {
 }
 
 // The direction orthogonal to the previous one: column P of the Householder reflection that
-// maps the previous direction d onto the first axis, scaled by -(|d1| + |d|) |d|. False when
+// maps the previous direction d onto the first axis, as long as d. False when
 // too many of them in a row have led nowhere (the job ends).
 bool orthogonalDirection(int n) {
   auto& s = NLLSQS;
@@ -428,6 +428,11 @@ bool orthogonalDirection(int n) {
   d[0] = (std::copysign(L, d[0]) + d[0]) * w;
   for (int i = 1; i < n; ++i) d[i] *= w;
   d[P - 1] -= t;
+  // Brought back to the previous length: the scale t is of order L squared, so a run of these
+  // searches on a short direction would shrink it to nothing and end a job that can still go
+  // on. The step factor keeps the step length either way.
+  if (t > 0.0)
+    for (int i = 0; i < n; ++i) d[i] *= L / t;
   return true;
 }
 
