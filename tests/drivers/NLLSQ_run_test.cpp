@@ -105,6 +105,29 @@ TEST(NLLSQRun, TheForceConstantJobOptimisesWithItToATransitionStateOfOneImaginar
   EXPECT_EQ(trivial, 6);
 }
 
+TEST(NLLSQRun, AForceConstantJobOutOfTimeInNllsqKeepsItsFileAndResumesFromIt) {
+  ScratchFolder folder;
+  const char* stretched = R"( N
+ H    1.10  1
+ H    1.10  1   118.0  1      0.0  0    1  2
+ H    1.10  1   118.0  1    178.0  1    1  2  3
+)";
+  const std::string keys = "MNDO THERMO ROT=3 TRANS NLLSQ GNORM=0.01";
+  const JobOutcome stopped = runJob(job(keys + " T=0.0001", stretched));
+  ASSERT_EQ(stopped.status, 0) << stopped.stderrText;
+  EXPECT_EQ(stopped.count("           **** TIME UP ****"), 1);
+  // The job ends there: no force constants, and the file is still the minimiser's (the six
+  // coordinates of the atoms).
+  EXPECT_EQ(stopped.count("FORCE MATRIX IN MILLIDYNES/ANGSTROM"), 0);
+  const std::uintmax_t v = 6, cap = 660;
+  EXPECT_EQ(std::filesystem::file_size("FOR009"),
+            (28 + 48 + 8 * cap + 4 + 8 * v + 4 + 8) + 2 * (8 * v * v + 8) + (8 * v + 8));
+  const JobOutcome resumed = runJob(job(keys + " RESTART", stretched));
+  ASSERT_EQ(resumed.status, 0) << resumed.stderrText;
+  EXPECT_EQ(resumed.count("SYSTEM IS A TRANSITION STATE"), 1);
+  EXPECT_NEAR(resumed.heat, 5.2089, 0.001);
+}
+
 // ---- Stopped and resumed
 
 class NllsqResumed : public ::testing::Test {
