@@ -97,8 +97,8 @@ void startFresh(double* x, int n);
 bool orthogonalDirection(int n);
 void dampedStep(int n);
 void checkDirection(int n, double& length2);
-void setStepFactor(int n, double length2);
-void broydenUpdate(const double* x, int n);
+void setStepFactor(double length2);
+void broydenUpdate(int n);
 bool converged(const double* x, int n);
 void chargeCycle();
 void reportCycle();
@@ -127,7 +127,7 @@ void NLLSQ(double* XPARAM, int NVAR) {
     }
     double length2 = 0.0;
     checkDirection(n, length2);
-    setStepFactor(n, length2);
+    setStepFactor(length2);
 
     for (int i = 0; i < n; ++i) {
       nl.xSaved[i] = XPARAM[i];
@@ -148,7 +148,7 @@ void NLLSQ(double* XPARAM, int NVAR) {
       if (outOfTime(XPARAM, n)) return;
       continue;
     }
-    broydenUpdate(XPARAM, n);
+    broydenUpdate(n);
     if (converged(XPARAM, n)) return;
     chargeCycle();
     reportCycle();
@@ -490,7 +490,7 @@ void checkDirection(int n, double& length2) {
 }
 
 // The step factor keeps the step length of the previous cycle, within wide bounds.
-void setStepFactor(int /*n*/, double length2) {
+void setStepFactor(double length2) {
   auto& s = NLLSQS;
   double& a = s.NLREAL(2);
   const double length = std::sqrt(length2);
@@ -502,7 +502,7 @@ void setStepFactor(int /*n*/, double length2) {
 
 // J <- J + (y - J s) s' / (s's) with s = a p and y the change of the gradient, on the factors:
 // with w = Q'(y - J s), R + w v' is brought back to triangular form by two sweeps of rotations.
-void broydenUpdate(const double* /*x*/, int n) {
+void broydenUpdate(int n) {
   auto& st = NLLSQS;
   const Factors f = factors();
   std::vector<double> s(static_cast<std::size_t>(n)), Rs(static_cast<std::size_t>(n), 0.0);

@@ -75,7 +75,7 @@ void addOuterProduct(double* P, const double* v, double w, int n);
 void cycleStep(double* x, int n, double& heat);
 bool updateRow(int n);
 void reportCycle(double heat);
-bool dumpAndTimeOut(double* x, int n);
+bool dumpAndTimeOut(double* x);
 void finalStep(double* x, int n, double& heat);
 
 }  // namespace
@@ -84,7 +84,8 @@ void POWSQ(double* XPARAM, int& NVAR, double& FUNCT) {
   NVAR = std::abs(NVAR);
   const int n = NVAR;
   if (!ps.ready) setUpJob(XPARAM, n);
-  if (ps.restart && ps.oneScf) {
+  // RESTART with 1SCF only evaluates the restored point; so does a job with nothing to vary.
+  if ((ps.restart && ps.oneScf) || n == 0) {
     finalStep(XPARAM, n, FUNCT);
     return;
   }
@@ -116,7 +117,7 @@ void POWSQ(double* XPARAM, int& NVAR, double& FUNCT) {
     ps.row = kDuringCycles;
     // The first cycle's time is not known yet: four rows of the build stand for it.
     ps.cycleTime = 4.0 * ps.rowTime;
-    if (dumpAndTimeOut(XPARAM, n)) return;
+    if (dumpAndTimeOut(XPARAM)) return;
   }
   for (;;) {
     cycleStep(XPARAM, n, FUNCT);
@@ -132,7 +133,7 @@ void POWSQ(double* XPARAM, int& NVAR, double& FUNCT) {
     ps.lastCharge = ps.clock;
     ps.cycleTime = ps.clock - ps.previousClock;
     reportCycle(FUNCT);
-    if (dumpAndTimeOut(XPARAM, n)) return;
+    if (dumpAndTimeOut(XPARAM)) return;
   }
   finalStep(XPARAM, n, FUNCT);
 }
@@ -429,7 +430,7 @@ void reportCycle(double heat) {
 }
 
 // The periodic dump and the time test of the cycles; true when the job ends out of time.
-bool dumpAndTimeOut(double* x, int /*n*/) {
+bool dumpAndTimeOut(double* x) {
   if (ps.lastDump - TIMELIM.TLEFT > TIMELIM.TDUMP) {
     ps.lastDump = TIMELIM.TLEFT;
     ps.dumped = true;
