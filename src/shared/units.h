@@ -68,7 +68,11 @@ class RecordWriter {
 
 // Reads back one record; every get checks that the record holds the bytes asked for, and
 // finish() checks that nothing is left over, so a record of another layout is refused with a
-// clear run-time error instead of being misread.
+// clear run-time error instead of being misread. The files these records come from are all the
+// program's own and hold only finite reals and integers of modest size: a real that is not
+// finite, or an integer beyond kLargestStoredInteger in size, is damage, refused the same way
+// with the file named.
+inline constexpr std::int32_t kLargestStoredInteger = 1000000000;
 class RecordReader {
  public:
   // Reads the next record of the unit; End or Error is returned, never thrown.
@@ -84,9 +88,11 @@ class RecordReader {
 
  private:
   void need(std::size_t n);
+  [[noreturn]] void damaged(const std::string& what) const;
   std::vector<unsigned char> buf_;
   std::size_t pos_ = 0;
   std::string what_;
+  std::string file_;
 };
 
 }  // namespace quelt
