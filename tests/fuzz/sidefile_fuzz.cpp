@@ -4,8 +4,8 @@
 // The damage is a cut, flipped bytes, a length marker of another size, a real that is not
 // finite, an outsized counter, a missing file, or the file of another molecule or of another
 // driver. Every run must end as datafile_fuzz demands, with a listing of sensible size that
-// prints no value that is not a number. Inputs come from a seeded generator; the count and the time are bounded. A failing
-// case is saved as a folder that --replay runs again.
+// prints no value that is not a number. Inputs come from a seeded generator; the count and the
+// time are bounded. A failing case is saved as a folder that --replay runs again.
 //
 // Usage: sidefile_fuzz PROGRAM WORK_DIR [--seed N] [--count N] [--seconds S]
 //        sidefile_fuzz PROGRAM WORK_DIR --replay CASE_DIR...
