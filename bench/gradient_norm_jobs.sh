@@ -23,7 +23,7 @@ for keys in "" NLLSQ SIGMA; do
   scfs=$(grep -c 'NO. OF ITERATIONS =' "$work/FOR006" || true)
   heat=$(awk '/FINAL HEAT OF FORMATION =/ {print $6}' "$work/FOR006")
   grad=$(awk '/ CYCLE:/ {g = substr($0, index($0, "GRAD.:") + 6, 10) + 0} END {print g}' "$work/FOR006")
-  ending=$(grep -E -o 'PETERS TEST SATISFIED|HERBERTS TEST SATISFIED|HEAT OF FORMATION TEST SATISFIED|TEST ON GRADIENT SATISFIED|TEST ON SSQ SATISFIED|TEST ON X SATISFIED|ORTHOGONAL SEARCHES|OPTIMIZED USING POWSQ|TIME UP' \
+  ending=$(grep -E -o 'PETERS TEST SATISFIED|HERBERTS TEST SATISFIED|ATTEMPTS TO REDUCE|HEAT OF FORMATION TEST SATISFIED|TEST ON GRADIENT SATISFIED|TEST ON SSQ SATISFIED|TEST ON X SATISFIED|ORTHOGONAL SEARCHES|OPTIMIZED USING POWSQ|TIME UP' \
            "$work/FOR006" | tail -1 || true)
   printf '%-8s %8s %7s %6s %10s %13s  %s\n' "${keys:-default}" "$cpu" "$cycles" "$scfs" "$grad" "${heat:--}" "$ending"
   rm -rf "$work"
