@@ -437,48 +437,46 @@ bool orthogonalDirection(int n) {
 }
 
 // The step p minimising |g + J p|^2 + SSQ |p|^2: the rows |g| I appended below R are rotated
-// away one by one, the same rotations applied to -Q'g, then back substitution.
+// away one by one, the same rotations applied to -Q'g, then back substitution. Indices here
+// run from 0.
 void dampedStep(int n) {
   const Factors f = factors();
   const double* g = NLLSQS.NLRESID.raw();
   const double lambda = std::sqrt(NLLSQS.NLREAL(3));
-  std::vector<double> T(static_cast<std::size_t>(n) * n, 0.0);  // R by rows
-  auto t = [&](int i, int j) -> double& { return T[static_cast<std::size_t>(i - 1) * n + (j - 1)]; };
+  const std::size_t nn = static_cast<std::size_t>(n);
+  std::vector<double> rows(nn * nn, 0.0), e(nn, 0.0);  // R by rows; one appended row of |g| I
+  auto row = [&](std::size_t k) { return rows.data() + k * nn; };
   std::vector<double>& b = nl.work;
-  for (int j = 1; j <= n; ++j) {
-    for (int i = 1; i <= j; ++i) t(i, j) = f.r(i, j);
-    const double* qj = &f.q(1, j);
-    double sum = 0.0;
-    for (int i = 0; i < n; ++i) sum += qj[i] * g[i];
-    b[static_cast<std::size_t>(j - 1)] = -sum;
+  for (std::size_t j = 0; j < nn; ++j) {
+    for (std::size_t i = 0; i <= j; ++i) row(i)[j] = f.R[j * f.ld + i];
+    b[j] = -DOT(f.Q + j * f.ld, g, n);
   }
-  std::vector<double> e(static_cast<std::size_t>(n) + 1, 0.0);  // the appended row, 1-based
-  for (int i = 1; i <= n; ++i) {
+  for (std::size_t i = 0; i < nn; ++i) {
     std::fill(e.begin(), e.end(), 0.0);
-    e[static_cast<std::size_t>(i)] = lambda;
+    e[i] = lambda;
     double rhs = 0.0;
-    for (int k = i; k <= n; ++k) {
-      if (e[static_cast<std::size_t>(k)] == 0.0) continue;
-      const Givens r = givens(t(k, k), e[static_cast<std::size_t>(k)]);
-      t(k, k) = r.r;
-      e[static_cast<std::size_t>(k)] = 0.0;
-      double* row = &t(k, 1);
-      for (int j = k + 1; j <= n; ++j) rotate(r, row[j - 1], e[static_cast<std::size_t>(j)]);
-      rotate(r, b[static_cast<std::size_t>(k - 1)], rhs);
+    for (std::size_t k = i; k < nn; ++k) {
+      if (e[k] == 0.0) continue;
+      double* rk = row(k);
+      const Givens r = givens(rk[k], e[k]);
+      rk[k] = r.r;
+      e[k] = 0.0;
+      for (std::size_t j = k + 1; j < nn; ++j) rotate(r, rk[j], e[j]);
+      rotate(r, b[k], rhs);
     }
   }
-  double* p = nl.p.data();
-  for (int k = n; k >= 1; --k) {
-    double sum = b[static_cast<std::size_t>(k - 1)];
-    const double* row = &t(k, 1);
-    for (int j = k + 1; j <= n; ++j) sum -= row[j - 1] * p[j - 1];
-    p[k - 1] = t(k, k) != 0.0 ? sum / t(k, k) : 0.0;
+  std::vector<double>& p = nl.p;
+  for (std::size_t k = nn; k-- > 0;) {
+    const double* rk = row(k);
+    double sum = b[k];
+    for (std::size_t j = k + 1; j < nn; ++j) sum -= rk[j] * p[j];
+    p[k] = rk[k] != 0.0 ? sum / rk[k] : 0.0;
   }
 }
 
 void checkDirection(int n, double& length2) {
   double sum = 0.0;
-  for (int i = 0; i < n; ++i) sum += std::fabs(nl.p[static_cast<std::size_t>(i)]);
+  for (double v : nl.p) sum += std::fabs(v);
   if (sum < 1.0e-20) {
     WRITEF(6, "(' SYSTEM DOES NOT APPEAR TO BE OPTIMIZABLE.',/     ,' THIS CAN HAPPEN IF (A) IT WAS OPTIMIZED TO "
               "BEGIN WITH',/     ,' OR                 (B) IT IS NEITHER A GROUND NOR A',        ' TRANSITION "
@@ -501,40 +499,36 @@ void setStepFactor(double length2) {
 }
 
 // J <- J + (y - J s) s' / (s's) with s = a p and y the change of the gradient, on the factors:
-// with w = Q'(y - J s), R + w v' is brought back to triangular form by two sweeps of rotations.
+// with w = Q'(y - J s), R + w s'/(s's) is brought back to triangular form by two sweeps of
+// rotations, the first turning w into a multiple of the first axis.
 void broydenUpdate(int n) {
   auto& st = NLLSQS;
   const Factors f = factors();
-  std::vector<double> s(static_cast<std::size_t>(n)), Rs(static_cast<std::size_t>(n), 0.0);
-  for (int i = 0; i < n; ++i) s[static_cast<std::size_t>(i)] = st.NLREAL(2) * nl.p[static_cast<std::size_t>(i)];
+  const std::size_t nn = static_cast<std::size_t>(n);
+  std::vector<double> s(nn), Rs(nn, 0.0), u(nn), w(nn + 1);  // w 1-based, as the rotations are
+  for (std::size_t i = 0; i < nn; ++i) s[i] = st.NLREAL(2) * nl.p[i];
   const double ss = DOT(s.data(), s.data(), n);
-  for (int j = 1; j <= n; ++j)
-    for (int i = 1; i <= j; ++i) Rs[static_cast<std::size_t>(i - 1)] += f.r(i, j) * s[static_cast<std::size_t>(j - 1)];
-  // u = y - Q R s, then w = Q'u.
-  std::vector<double> u(static_cast<std::size_t>(n)), w(static_cast<std::size_t>(n));
-  for (int i = 1; i <= n; ++i)
-    u[static_cast<std::size_t>(i - 1)] = nl.gNew[static_cast<std::size_t>(i - 1)] - st.NLRESID(i);
-  for (int j = 1; j <= n; ++j) {
-    const double* qj = &f.q(1, j);
-    const double c = Rs[static_cast<std::size_t>(j - 1)];
-    for (int i = 0; i < n; ++i) u[static_cast<std::size_t>(i)] -= qj[i] * c;
+  for (std::size_t j = 0; j < nn; ++j)
+    for (std::size_t i = 0; i <= j; ++i) Rs[i] += f.R[j * f.ld + i] * s[j];
+  const double* gOld = st.NLRESID.raw();
+  for (std::size_t i = 0; i < nn; ++i) u[i] = nl.gNew[i] - gOld[i];
+  for (std::size_t j = 0; j < nn; ++j) {
+    const double* qj = f.Q + j * f.ld;
+    for (std::size_t i = 0; i < nn; ++i) u[i] -= qj[i] * Rs[j];
   }
-  for (int j = 1; j <= n; ++j) {
-    const double* qj = &f.q(1, j);
-    double sum = 0.0;
-    for (int i = 0; i < n; ++i) sum += qj[i] * u[static_cast<std::size_t>(i)];
-    w[static_cast<std::size_t>(j - 1)] = sum;
-  }
+  for (int j = 1; j <= n; ++j) w[static_cast<std::size_t>(j)] = DOT(&f.q(1, j), u.data(), n);
   for (int i = 1; i <= n; ++i) st.NLRESID(i) = nl.gNew[static_cast<std::size_t>(i - 1)];
   if (ss == 0.0) return;
   for (int k = n - 1; k >= 1; --k) {
-    const Givens g = givens(w[static_cast<std::size_t>(k - 1)], w[static_cast<std::size_t>(k)]);
-    w[static_cast<std::size_t>(k - 1)] = g.r;
-    w[static_cast<std::size_t>(k)] = 0.0;
+    double& wk = w[static_cast<std::size_t>(k)];
+    double& wnext = w[static_cast<std::size_t>(k + 1)];
+    const Givens g = givens(wk, wnext);
+    wk = g.r;
+    wnext = 0.0;
     rotateRowsOfR(f, g, k, k, n);
     rotateColumnsOfQ(f, g, k, n);
   }
-  for (int j = 1; j <= n; ++j) f.r(1, j) += w[0] * s[static_cast<std::size_t>(j - 1)] / ss;
+  for (int j = 1; j <= n; ++j) f.r(1, j) += w[1] * s[static_cast<std::size_t>(j - 1)] / ss;
   for (int k = 1; k < n; ++k) {
     const Givens g = givens(f.r(k, k), f.r(k + 1, k));
     rotateRowsOfR(f, g, k, k, n);

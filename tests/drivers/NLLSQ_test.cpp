@@ -52,6 +52,35 @@ const Case kCases[] = {
 INSTANTIATE_TEST_SUITE_P(Starts, NllsqOnTheDoubleWell, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(NLLSQ, KeepsTheJacobianFactorsOrthogonalAndTriangular) {
+  ScratchFolder folder;
+  newDriverJob("NLLSQ GNORM=0.01 NOLOG NOGLOG", 3);
+  // A coupled bowl: its gradient is linear, A (x - m), with A far from the unit start of J.
+  GradientSurface s{[](const double* x, double* g) {
+                      const double d[3] = {x[0] - 1.0, x[1] + 0.5, x[2] - 0.2};
+                      g[0] = 4.0 * d[0] + 1.0 * d[1];
+                      g[1] = 1.0 * d[0] + 9.0 * d[1] - 2.0 * d[2];
+                      g[2] = -2.0 * d[1] + 2.0 * d[2];
+                      return 0.5 * (d[0] * g[0] + d[1] * g[1] + d[2] * g[2]);
+                    },
+                    nullptr};
+  const SurfaceRun r = nllsq(s, {0.0, 0.0, 0.0});
+  EXPECT_EQ(r.termcode, 10);
+  EXPECT_GE(countLines(r.listing, " CYCLE:"), 2);
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) {
+      double qq = 0.0;
+      for (int k = 1; k <= 3; ++k) qq += HESS1(k, i) * HESS1(k, j);
+      EXPECT_NEAR(qq, i == j ? 1.0 : 0.0, 1e-12) << i << "," << j;
+      if (i > j) {
+        EXPECT_EQ(HESS2(i, j), 0.0) << i << "," << j;
+      }
+    }
+  EXPECT_NEAR(r.x[0], 1.0, 0.01);
+  EXPECT_NEAR(r.x[1], -0.5, 0.01);
+  EXPECT_NEAR(r.x[2], 0.2, 0.01);
+}
+
 // The gradient (3 + 10x^2 + 5x^3 + 4xy, 3 + 10y^2 - 3y^3 + 2x^2): its sum of squares has a
 // strict local minimum of 18, not zero, at the origin, lopsided in every direction, so every
 // line search from there goes uphill.
