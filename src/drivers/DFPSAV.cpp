@@ -8,10 +8,13 @@
 //        PATHKS, GRIDW, DENSMAT, MOLSPEC (NORBTOT, NELALF, NATREAL), ZMCONN, REACTW, KEYLINE,
 //        JOBTEXT
 // Writes (reading) the same areas; (time-out) GEOARR.GEO and ZMCONN.NA, NB, NC of the printout
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "control/control.h"
 #include "drivers/drivers.h"
+#include "shared/constants.h"
 #include "shared/format.h"
 #include "shared/stop.h"
 #include "shared/storage.h"
@@ -111,7 +114,7 @@ void printTimeUp(double heat) {
   WRITEF(6, "(//10X,' - THE CALCULATION IS BEING DUMPED TO DISK',  /10X,'   RESTART IT USING THE MAGIC WORD "
             "\"RESTART\"')");
   WRITEF(6, "(//10X,'CURRENT VALUE OF HEAT OF FORMATION ='      ,F12.6)", heat);
-  if (zm.NA(1) == 99) {
+  if (zm.NA(1) == kCartesianInput) {
     const int n = MOLSPEC.NATREAL;
     Array2<double> cartesian("DFPSAV.cartesian", 3, std::max(n, 1));
     for (int i = 1; i <= n; ++i)
@@ -278,4 +281,14 @@ void readFiles(double& time, double* x, double* gd, double* xlast, double& heat,
 }
 
 }  // namespace
+
+void restorePathState() {
+  const std::size_t n = static_cast<std::size_t>(std::max(OPTVAR.NVAR, 1));
+  std::vector<double> gd(n), xlast(n);
+  FlepoRestart state;
+  state.mode = 0;
+  double used = 0.0, heat = 0.0;
+  DFPSAV(used, OPTVAR.XPARAM.raw(), gd.data(), xlast.data(), heat, state);
+}
+
 }  // namespace quelt

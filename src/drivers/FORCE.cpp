@@ -16,6 +16,7 @@
 #include "control/control.h"
 #include "drivers/drivers.h"
 #include "electronic/electronic.h"
+#include "shared/constants.h"
 #include "shared/format.h"
 #include "shared/state.h"
 #include "shared/stop.h"
@@ -158,9 +159,9 @@ void takeCartesianVariables(ForceRun& f) {
   f.x.assign(static_cast<std::size_t>(3 * std::max(zm.NATALL, 1) + 3), 0.0);
   for (int i = 1; i <= zm.NATALL; ++i) {
     const int code = zm.ATLAB(i);
-    if (code == 99) continue;
-    if (i == 1 || code != 107) ++f.natreal;
-    const int count = code == 107 ? 1 : std::min(i - 1, 3);
+    if (code == kDummyAtom) continue;
+    if (i == 1 || code != kTranslationVector) ++f.natreal;
+    const int count = code == kTranslationVector ? 1 : std::min(i - 1, 3);
     for (int m = 1; m <= count; ++m) {
       ++var.NVAR;
       var.VARLOC(1, var.NVAR) = i;
@@ -201,7 +202,7 @@ bool startGradientTooLarge(ForceRun& f) {
     int number = 0, v = 0;
     for (int i = 1; i <= zm.NATALL; ++i) {
       const int code = zm.ATLAB(i);
-      if (code == 99) continue;
+      if (code == kDummyAtom) continue;
       ++number;
       FItems items{FItem(number), FItem(ELEMTAB.ELSYM(code))};
       while (v < var.NVAR && var.VARLOC(1, v + 1) == i) items.push_back(FItem(gv.GRAD(++v)));
@@ -255,7 +256,7 @@ void rebuildWithoutDummies(ForceRun& f) {
   f.saved.take();
   int n = 0;
   for (int i = 1; i <= zm.NATALL; ++i)
-    if (zm.ATLAB(i) != 99) zm.ATLAB(++n) = zm.ATLAB(i);
+    if (zm.ATLAB(i) != kDummyAtom) zm.ATLAB(++n) = zm.ATLAB(i);
   zm.NATALL = f.natreal;
   XYZINT(XYZREF, f.natreal, zm.NA, zm.NB, zm.NC, 1.0, GEOARR.GEO);
   GMETRY(GEOARR.GEO, XYZREF);
@@ -294,7 +295,7 @@ void orientMolecule(ForceRun& f) {
   WRITEF(6, "(/,4X,'NO.',7X,'ATOM',9X,'X',                   9X,'Y',9X,'Z',/)");
   int number = 0;
   for (int i = 1; i <= natreal; ++i) {
-    if (zm.ATLAB(i) == 99) continue;
+    if (zm.ATLAB(i) == kDummyAtom) continue;
     ++number;
     WRITEF(6, "(I6,7X,I3,4X,3F10.4)", number, zm.ATLAB(i), XYZREF(1, i), XYZREF(2, i), XYZREF(3, i));
   }

@@ -12,6 +12,7 @@
 #include "electronic/electronic.h"
 #include "shared/format.h"
 #include "shared/sizes.h"
+#include "shared/state.h"
 #include "shared/stop.h"
 #include "shared/storage.h"
 #include "shared/text.h"
@@ -28,13 +29,17 @@ constexpr double kLargestReducedMass = 100.0;
 
 // Work space sized once for the largest molecule of the size set: the packed copy of the
 // matrix in dyne/cm and the mass weights.
-std::vector<double> copyS, weightW;
+struct FreqcyWork {
+  std::vector<double> copyS, weightW;  // the packed matrix in dyne/cm, the mass weights
+};
+FreqcyWork work;
+const StateReset workReset("FREQCY", Lifetime::Run, [] { work = FreqcyWork{}; });
 
 void sizeWorkSpace() {
-  if (!weightW.empty()) return;
+  if (!work.weightW.empty()) return;
   const long v = SIZES.variables;
-  copyS.resize(static_cast<std::size_t>(v * (v + 1) / 2));
-  weightW.resize(static_cast<std::size_t>(v));
+  work.copyS.resize(static_cast<std::size_t>(v * (v + 1) / 2));
+  work.weightW.resize(static_cast<std::size_t>(v));
 }
 
 // Hook for the phonon band structure of a polymer (the mass-weighted matrix F of order n, the
@@ -62,8 +67,8 @@ void FREQCY(double* FCMAT, double* FREQ, double* NORMCO, double* RMASS, double* 
   const int n = 3 * natreal;
   checkMasses(natreal);
   sizeWorkSpace();
-  double* W = weightW.data() - 1;  // W[1..n]
-  double* S = copyS.data() - 1;    // S[1..n(n+1)/2]
+  double* W = work.weightW.data() - 1;  // W[1..n]
+  double* S = work.copyS.data() - 1;    // S[1..n(n+1)/2]
   for (int a = 1; a <= natreal; ++a)
     for (int k = 1; k <= 3; ++k) W[3 * (a - 1) + k] = kRootTwo / std::sqrt(ISOMASS(a));
 

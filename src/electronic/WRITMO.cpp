@@ -20,6 +20,7 @@
 #include "control/control.h"
 #include "electronic/electronic.h"
 #include "properties/properties.h"
+#include "shared/constants.h"
 #include "shared/format.h"
 #include "shared/state.h"
 #include "shared/stop.h"
@@ -30,8 +31,6 @@
 namespace quelt {
 namespace {
 
-// The program's version number, printed in the report's header and the summary.
-constexpr double kVersion = 6.03;
 constexpr double kDegreesPerRadian = 57.29577951;
 
 // Closing sentences by termination code 1..16.
@@ -360,6 +359,10 @@ void writeOrbitalsAndPopulations(const Results& r);
 
 }  // namespace
 
+void openJobArchive() {
+  if (CALCNO != archive.lastJob) openArchive();
+}
+
 void WRITMO(double& TSTART, double& HFORM) {
   if (archive.lastJob == 0) archive.name = padded("**NULL**", 80);
   Results r = startReport();
@@ -367,7 +370,7 @@ void WRITMO(double& TSTART, double& HFORM) {
   if (ITCOUNT.SCFSTAT == 2) stopAfterFailedScf();
 
   FinalPoint fp;
-  fp.cartesian = ZMCONN.NA(1) == 99;
+  fp.cartesian = ZMCONN.NA(1) == kCartesianInput;
   printEnergies(r, HFORM);
   warnIfNotStationary(r);
   if (r.path) printReactionCoordinate(r, fp.cartesian);
@@ -386,7 +389,7 @@ void WRITMO(double& TSTART, double& HFORM) {
   printConfigurationInteraction(r);
   writeOrbitalsAndPopulations(r);
 
-  if (CALCNO != archive.lastJob) openArchive();
+  openJobArchive();
   writeSummary(12, r, TSTART, HFORM);
   if (!hasKey(KEYLINE, " NOLOG")) writeSummary(11, r, TSTART, HFORM);
   ITCOUNT.NSCF = 0;
@@ -408,7 +411,7 @@ Results startReport() {
   r.ci = hasKey(keys, " C.I.");
   r.path = PATHCT.PATHAT != 0;
   r.method = hasKey(keys, " MINDO") ? "MINDO/3" : hasKey(keys, " AM1") ? "  AM1  " : hasKey(keys, " PM3") ? "  PM3  " : " MNDO  ";
-  r.f = ZMCONN.NA(1) == 99 ? 1.0 : kDegreesPerRadian;
+  r.f = ZMCONN.NA(1) == kCartesianInput ? 1.0 : kDegreesPerRadian;
   grad.GNORM = opt.NVAR > 0 ? std::sqrt(DOT(grad.GRAD.raw(), grad.GRAD.raw(), opt.NVAR)) : 0.0;
   return r;
 }

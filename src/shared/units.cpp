@@ -117,6 +117,12 @@ FileKind fileKind(const std::string& rawName) {
   return S_ISREG(st.st_mode) ? FileKind::Regular : FileKind::Other;
 }
 
+long regularFileSize(const std::string& rawName) {
+  struct stat st {};
+  if (stat(trimmed(rawName).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return static_cast<long>(st.st_size);
+}
+
 bool openForReading(int unit, const std::string& rawName) {
   std::string name = trimmed(rawName);
   if (find(unit)) CLOSE(unit);
@@ -198,13 +204,6 @@ ReadResult readLine(int unit, std::string& text) {
   if (!text.empty() && text.back() == '\r') text.pop_back();
   if (c == EOF) u->atEnd = true;
   return ReadResult::Ok;
-}
-
-bool readFirstCharacter(int unit) {
-  Unit* u = find(unit);
-  if (!u) return false;
-  prepareRead(unit, *u);
-  return std::fgetc(u->file) != EOF;
 }
 
 namespace {

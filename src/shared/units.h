@@ -24,6 +24,8 @@ void OPEN(int unit, const std::string& name, FileStatus status = FileStatus::Unk
 // What a name stands for: nothing, a regular file, or something else (a pipe, a device, a folder).
 enum class FileKind { Missing, Regular, Other };
 FileKind fileKind(const std::string& name);
+// The size in bytes of a regular file; -1 for anything else or nothing.
+long regularFileSize(const std::string& name);
 // Opens an existing regular file read-only; false when it is missing or unreadable, and also
 // (with a line on the listing) when the name is not a regular file.
 bool openForReading(int unit, const std::string& name);
@@ -37,8 +39,6 @@ void writeLine(int unit, std::string_view text);
 // Lines are kept up to this length; the rest of a longer line is passed over.
 inline constexpr std::size_t kLongestLine = 65536;
 ReadResult readLine(int unit, std::string& text);  // the record without its line end
-// Whether the unit has one more character to read (which it takes).
-bool readFirstCharacter(int unit);
 
 // One unformatted record.
 void writeRecord(int unit, const std::vector<unsigned char>& bytes);
