@@ -183,6 +183,18 @@ TEST_F(NllsqResumed, AJobStoppedByTheOperatorDumpsAndResumesToTheEndOfTheUninter
   expectResumesToTheEnd();
 }
 
+TEST_F(NllsqResumed, APeriodicDumpIsAnnouncedInPlaceOfTheNextCycleLine) {
+  // Every cycle dumps, so from the second on each line is the dump line (on the listing only).
+  const JobOutcome dumping = runJob(job(std::string(kKeys) + " DUMP=0", kFormaldehyde));
+  const int cycles = dumping.count(" CYCLE:") + dumping.count("  RESTART FILE WRITTEN,  TIME LEFT:");
+  EXPECT_EQ(dumping.count(" CYCLE:    1 "), 1);
+  EXPECT_EQ(dumping.count(" CYCLE:    2 "), 0);
+  EXPECT_GE(dumping.count("  RESTART FILE WRITTEN,  TIME LEFT:"), 2);
+  EXPECT_EQ(cycles, uninterrupted_.count(" CYCLE:"));
+  EXPECT_EQ(ScratchFolder::read("FOR011").find("RESTART FILE WRITTEN"), std::string::npos);
+  EXPECT_NEAR(dumping.heat, uninterrupted_.heat, 1e-5);
+}
+
 TEST(NLLSQRun, MissingOrForeignRestartFilesAreRefused) {
   ScratchFolder folder;
   const JobOutcome missing = runJob(job("MNDO NLLSQ RESTART", kWater));
