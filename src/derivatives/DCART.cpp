@@ -62,6 +62,7 @@ void printDerivatives(const Array2<double>& DXYZ, int cells);
 void readKeywords();
 int countCells(const Array2<double>& DXYZ);
 void addPairDerivatives(const Array2<double>& COORD, Array2<double>& DXYZ, int i, int j, int cells);
+int nearestImage(const Array2<double>& COORD, int i, int j, const Array2<int>& range);
 
 }  // namespace
 
@@ -123,6 +124,7 @@ struct AtomPair {
   int natpair[2];
   double xi[3];
   std::array<double, kPairPacked> pt{}, pa{}, pb{};
+  const PairImage* image = nullptr;  // which exchange terms of a periodic pair the energy holds
   AtomPair(const Array2<double>& COORD, int i, int j) {
     const auto& mol = MOLSPEC;
     ifi = mol.ORBFST(i), imi = mol.ORBMID(i), ili = mol.ORBLST(i);
@@ -147,7 +149,7 @@ struct AtomPair {
   }
   double energy(const double xyz[6], int callKind) {
     double e = 0.0;
-    DHC(pt.data(), pa.data(), pb.data(), xyz, natpair, ifj, imj, ilj, ifi, imi, ili, MOLSPEC.NORBTOT, e, callKind);
+    DHC(pt.data(), pa.data(), pb.data(), xyz, natpair, ifj, imj, ilj, ifi, imi, ili, MOLSPEC.NORBTOT, e, callKind, image);
     return e;
   }
 };
@@ -191,6 +193,7 @@ void addPairDerivatives(const Array2<double>& COORD, Array2<double>& DXYZ, int i
   const int central = (cells + 1) / 2;
   AtomPair p(COORD, i, j);
   bool copied = false;
+  const int nearest = j == i ? 0 : nearestImage(COORD, i, j, saved);
   int cell = 0;
   for (int l1 = saved(1, 1); l1 <= saved(2, 1); ++l1)
     for (int l2 = saved(1, 2); l2 <= saved(2, 2); ++l2)
@@ -215,6 +218,9 @@ void addPairDerivatives(const Array2<double>& COORD, Array2<double>& DXYZ, int i
           copied = true;
         }
         const int self = (i - 1) * cells + central, image = (j - 1) * cells + cell;
+        // The system's energy holds the exchange integrals of the nearest image only.
+        const PairImage share{cell == nearest};
+        p.image = sol.NTVEC > 0 ? &share : nullptr;
         if (!job.analyt) {
           differencePair(p, xyz, DXYZ, self, image);
           continue;
@@ -226,6 +232,26 @@ void addPairDerivatives(const Array2<double>& COORD, Array2<double>& DXYZ, int i
           DXYZ(k + 1, image) += g[k];
         }
       }
+}
+
+// The cell image of atom j (counted in the order of the cell loops) nearest to atom i: the one
+// whose exchange integrals the energy holds. Of images equally near, the first.
+int nearestImage(const Array2<double>& COORD, int i, int j, const Array2<int>& range) {
+  const auto& sol = SOLIDS;
+  int cell = 0, best = 0;
+  double shortest = 0.0;
+  for (int l1 = range(1, 1); l1 <= range(2, 1); ++l1)
+    for (int l2 = range(1, 2); l2 <= range(2, 2); ++l2)
+      for (int l3 = range(1, 3); l3 <= range(2, 3); ++l3) {
+        ++cell;
+        double r2 = 0.0;
+        for (int m = 1; m <= 3; ++m) {
+          const double d = COORD(m, j) + l1 * sol.TVEC(m, 1) + l2 * sol.TVEC(m, 2) + l3 * sol.TVEC(m, 3) - COORD(m, i);
+          r2 += d * d;
+        }
+        if (best == 0 || r2 < shortest) best = cell, shortest = r2;
+      }
+  return best;
 }
 
 }  // namespace
@@ -314,7 +340,8 @@ void printDerivatives(const Array2<double>& DXYZ, int cells) {
 // The pair energy at frozen density: one-electron matrix, two-centre integrals and core-core
 // repulsion of the two atoms alone, with the pair's density blocks.
 void DHC(const double* PT, const double* PA, const double* PB, const double XYZPAIR[6], const int NATPAIR[2],
-         int IFJ, int IMJ, int ILJ, int IFI, int IMI, int ILI, int NORBTOT, double& E, int CALLKIND) {
+         int IFJ, int IMJ, int ILJ, int IFI, int IMI, int ILI, int NORBTOT, double& E, int CALLKIND,
+         const PairImage* IMAGE) {
   constexpr double kExchangeCut = 4.0;  // eV, first Coulomb integral of a periodic pair
   (void)NORBTOT;
   if (newJob(dhc.calcno)) dhc.uhf = hasKey(KEYLINE, "UHF");
@@ -352,9 +379,10 @@ void DHC(const double* PT, const double* PA, const double* PB, const double XYZP
     SOLROT(elemI, elemJ, xi, xj, pj, pk, kr, E1B, E2A, enuc, cutoff);
     const int size = kr - 1;
     if (CALLKIND == 1) dhc.zeroExchange = size > 0 && pj[0] < kExchangeCut;
+    const bool exchange = IMAGE ? IMAGE->exchange : !dhc.zeroExchange;
     for (int k = 0; k < size; ++k) {
       wj[offset + k] = pj[k];
-      wk[offset + k] = dhc.zeroExchange ? 0.0 : pk[k];
+      wk[offset + k] = exchange ? pk[k] : 0.0;
     }
   }
 

@@ -132,7 +132,14 @@ void takeCartesianAtoms(FmatRun& r) {
     zm.ATLAB(++nat) = code;
   }
   MOLSPEC.NATREAL = nat;
-  zm.NATALL = nat;
+  // The translation vectors follow the real atoms as Cartesian points from the origin, so the
+  // cell stays what it is while the atoms move.
+  for (int t = 1; t <= SOLIDS.NTVEC; ++t) {
+    zm.ATLAB(nat + t) = 107;
+    zm.NA(nat + t) = zm.NB(nat + t) = zm.NC(nat + t) = 0;
+    for (int m = 1; m <= 3; ++m) GEOARR.GEO(m, nat + t) = SOLIDS.TVEC(m, t);
+  }
+  zm.NATALL = nat + SOLIDS.NTVEC;
   var.NVAR = 3 * nat;
   r.nat = nat;
   r.n = var.NVAR;

@@ -35,6 +35,38 @@ struct ForceKept {
 ForceKept kept;
 const StateReset keptReset("FORCE", Lifetime::Run, [] { kept = ForceKept{}; });
 
+// Each translation vector as a point one vector beyond the real atom lying farthest along it:
+// that atom is then the point's nearest earlier atom, so the conversion to internal coordinates
+// takes it as the reference and the vector (point minus reference) comes back unchanged.
+// Returns each vector's atom; the vectors' codes already follow the real atoms in ATLAB.
+std::vector<int> appendTranslationPoints(int natreal) {
+  const auto& sol = SOLIDS;
+  std::vector<int> anchors(static_cast<std::size_t>(sol.NTVEC), 0);
+  for (int t = 1; t <= sol.NTVEC; ++t) {
+    int far = 1;
+    double best = 0.0;
+    for (int a = 1; a <= natreal; ++a) {
+      double along = 0.0;
+      for (int m = 1; m <= 3; ++m) along += XYZREF(m, a) * sol.TVEC(m, t);
+      if (a == 1 || along > best) far = a, best = along;
+    }
+    anchors[static_cast<std::size_t>(t - 1)] = far;
+    for (int m = 1; m <= 3; ++m) XYZREF(m, natreal + t) = XYZREF(m, far) + sol.TVEC(m, t);
+  }
+  return anchors;
+}
+
+// With two or three vectors a later vector's point can lie nearer another vector's point than its
+// atom; the cell would then come back changed, so the job stops instead.
+void checkTranslationReferences(int natreal, const std::vector<int>& anchors) {
+  for (std::size_t t = 1; t <= anchors.size(); ++t)
+    if (ZMCONN.NA(natreal + static_cast<int>(t)) != anchors[t - 1]) {
+      WRITEF(6, "(/,A,/,A)", " THE TRANSLATION VECTORS OF THIS CELL CANNOT BE KEPT FOR THE FORCE CALCULATION",
+             " (A VECTOR POINT LIES NEARER ANOTHER VECTOR THAN ITS ATOM)");
+      STOP("translation vectors cannot be kept for FORCE");
+    }
+}
+
 // What the rebuild of the molecule changes in the job's geometry definition.
 struct SavedGeometry {
   int natall = 0;
@@ -257,8 +289,13 @@ void rebuildWithoutDummies(ForceRun& f) {
   int n = 0;
   for (int i = 1; i <= zm.NATALL; ++i)
     if (zm.ATLAB(i) != kDummyAtom) zm.ATLAB(++n) = zm.ATLAB(i);
-  zm.NATALL = f.natreal;
-  XYZINT(XYZREF, f.natreal, zm.NA, zm.NB, zm.NC, 1.0, GEOARR.GEO);
+  // A polymer keeps its translation vectors after the real atoms: without them the matrix
+  // would be that of an open cluster.
+  const std::vector<int> anchors = appendTranslationPoints(f.natreal);
+  const int ntvec = static_cast<int>(anchors.size());
+  zm.NATALL = f.natreal + ntvec;
+  XYZINT(XYZREF, f.natreal + ntvec, zm.NA, zm.NB, zm.NC, 1.0, GEOARR.GEO);
+  checkTranslationReferences(f.natreal, anchors);
   GMETRY(GEOARR.GEO, XYZREF);
 }
 
@@ -500,8 +537,8 @@ void describeVibrations(ForceRun& f) {
   if (hasKey(KEYLINE, "THERMO")) computeThermodynamics(f);
 }
 
-// "IRC" or "DRC": the trajectory from the normal modes, over the job's own variables and
-// geometry, which are put back first.
+// "IRC" or "DRC": the trajectory from the normal modes, over the job's own variables, from the
+// molecule as the force constants saw it; FORCE puts the job's geometry back afterwards.
 void followReactionPath(ForceRun& f) {
   auto& var = OPTVAR;
   var.NVAR = f.savedNvar;
@@ -509,8 +546,9 @@ void followReactionPath(ForceRun& f) {
     var.VARLOC(1, v) = f.savedLoc[static_cast<std::size_t>(2 * (v - 1))];
     var.VARLOC(2, v) = f.savedLoc[static_cast<std::size_t>(2 * (v - 1) + 1)];
   }
-  restoreJobGeometry(f);
-  runtimeError("The reaction-path trajectory is not available in this version of the program");
+  XYZINT(XYZREF, f.natreal, ZMCONN.NA, ZMCONN.NB, ZMCONN.NC, 1.0, GEOARR.GEO);
+  OPTCTL.PASSFLG = 1;
+  DRC(f.modes.data(), f.freq.data());
 }
 
 // The job's geometry, atom list, connectivity and symmetry as the job defined them.

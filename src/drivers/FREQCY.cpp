@@ -10,6 +10,7 @@
 #include "control/control.h"
 #include "drivers/drivers.h"
 #include "electronic/electronic.h"
+#include "properties/properties.h"
 #include "shared/format.h"
 #include "shared/sizes.h"
 #include "shared/state.h"
@@ -42,14 +43,6 @@ void sizeWorkSpace() {
   work.weightW.resize(static_cast<std::size_t>(v));
 }
 
-// Hook for the phonon band structure of a polymer (the mass-weighted matrix F of order n, the
-// cells and the step of the " K=" keyword). The band-structure code is not part of this
-// program yet, so the run ends here as it would after the bands, with a line saying why.
-[[noreturn]] void phononBands(const double* /*F*/, int /*n*/, int /*ncell*/, double /*step*/) {
-  WRITEF(6, "(//10X,'PHONON BAND STRUCTURES ARE NOT AVAILABLE IN THIS VERSION')");
-  STOP("phonon bands not available");
-}
-
 // Every atom needs a mass for the weights; a massless one (a point charge, an element without
 // a mass) would divide by zero, so the run stops with the atom named.
 void checkMasses(int natreal) {
@@ -79,11 +72,10 @@ void FREQCY(double* FCMAT, double* FREQ, double* NORMCO, double* RMASS, double* 
     }
 
   if (hasKey(KEYLINE, " K=")) {
+    // Phonon bands of the polymer; the run ends once they are printed.
     const int at = INDEX(KEYLINE, " K=");
     const double step = READA(KEYLINE, at);
-    const int comma = INDEX(KEYLINE.substr(static_cast<std::size_t>(at)), ",");
-    const int ncell = comma > 0 ? 3 * static_cast<int>(READA(KEYLINE, at + comma)) : 0;
-    phononBands(FCMAT, n, ncell, step);
+    bandStructure(FCMAT, n, 3 * bandCellAtoms(at), step, 1, HESS1.raw(), HESS3.raw(), HESS3.size());
   }
 
   double shift[6];

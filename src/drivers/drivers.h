@@ -7,6 +7,7 @@
 // triangles by rows (packedIndex in shared/array.h).
 #pragma once
 #include <functional>
+#include <string>
 
 #include "electronic/electronic.h"
 #include "shared/array.h"
@@ -162,6 +163,40 @@ void FMAT(double* FCMAT, int& NVIBR, double TIMSCF, double TIMDER, double* DIPDE
 // FCMAT, CARTXYZ, HEAT, MODEVECS (N, N), STARTROW and FCONST (N); the fourth argument is unused.
 void FORSAV(double& TIME, double* DIPDER, int& STEPS, int unused, double* FCMAT, Array2<double>& CARTXYZ, int N,
             double& HEAT, Array2<double>& MODEVECS, int& STARTROW, double* FCONST);
+
+// ---- Dynamic and intrinsic reaction coordinates
+
+// A trajectory over the potential surface in Cartesian coordinates: classical (DRC), damped
+// (DRC=half-life in fs) or steepest descent (IRC), started from the VELO velocities in
+// PATHCT.PATHVAL, from normal mode n of MODES (IRC=n; -n reversed) or from rest, at most 5000
+// steps per job, with a text restart file FOR009 at the end. MODES (n, n), leading dimension
+// n = 3 x real atoms, one Cartesian mode per column, and FREQS (n, cm-1) are read only with
+// "IRC="; the main routine passes no modes (null).
+void DRC(const double* MODES, const double* FREQS);
+// Reports one step of a trajectory: potential energy EP (kcal/mol), the time step DT (s), the
+// coordinates X and the coordinates X0 at the start (NVAR each; X0 is set from the restart
+// records), the kinetic energy or, in an IRC, the energy lost EK, an extra value EX kept but
+// never printed, the total energy ETOT (set at the job's first call and from the restart
+// records) and the velocities VEL (cm/s). An EP below -1.0E8 appends the reporter's restart
+// records to FOR009 instead.
+void PRTDRC(double EP, double DT, const double* X, double* X0, double EK, double EX, double& ETOT, const double* VEL,
+            int NVAR);
+// Prints the instant at parameter T of the reporter's fitted parabolas (coefficient triples
+// A, B, C): XC, GC, VC the Cartesian coordinates, internal coordinates and velocities (3, NVAR
+// each); TIME the time in fs; EPC, EKC, EXC, ETC, MC the potential, kinetic, extra and total
+// energy and the movement from the start; COUNTER the reporter's call counter; CHARGES the net
+// charge of each real atom; MARKER ("MIN", "MAX" or blank), LABEL ("BL", "BA", "DI" or blank)
+// and ATOM (0 for none) name a turning point; LINES counts the lines printed.
+void DRCOUT(const double* XC, const double* GC, const double* VC, int NVAR, double TIME, const double* EPC,
+            const double* EKC, const double* EXC, const double* ETC, const double* MC, int COUNTER,
+            const double* CHARGES, double T, const std::string& MARKER, const std::string& LABEL, int ATOM,
+            int& LINES);
+// The parabola A + B t + C t^2 through (0, F0), (X1, F1) and (X2, F2).
+void QUADR(double F0, double F1, double F2, double X1, double X2, double& A, double& B, double& C);
+// The parameter t at which A + B t + C t^2 reaches Y, on the side the parabola is heading (the
+// root with the sign of B); the straight line A + B t when the parabola is nearly straight,
+// has no curvature or never reaches Y. False when even the line cannot reach Y (B = 0).
+bool parabolaTime(double A, double B, double C, double Y, double& T);
 
 // ---- Eigenvector following
 

@@ -186,21 +186,6 @@ void writeEigenvalues(const Array1<double>& e, int n) {
   WRITEF(6, "(8F10.5)", v);
 }
 
-// The number of atoms in the unit cell for the band structure: the first number after the first
-// comma that follows " K=". It indexes the orbital ranges, so it must name a real atom.
-int cellAtomCount(int column) {
-  const int nat = MOLSPEC.NATREAL;
-  const std::string rest = KEYLINE.substr(static_cast<std::size_t>(column - 1));
-  const int comma = INDEX(rest, ",");
-  const double value = comma == 0 ? 0.0 : READA(KEYLINE, column + comma - 1);
-  if (comma == 0 || !(value >= 0.5 && value < nat + 0.5)) {
-    WRITEF(6, "(//,A,/,A,I5)", " K= MUST BE FOLLOWED BY A COMMA AND THE NUMBER OF ATOMS IN THE UNIT CELL,",
-           " A WHOLE NUMBER FROM 1 TO", nat);
-    STOP("band structure: no valid atom count of the unit cell after K=");
-  }
-  return static_cast<int>(std::lround(value));
-}
-
 // The spin densities, (SZ) and (S**2) of a UHF job; PALPHA holds the spin density while they are
 // printed and the alpha density again afterwards.
 void spinAnalysis(Results& r) {
@@ -619,13 +604,14 @@ void printChargesAndDipole(Results& r, FinalPoint& fp) {
 void printBands(const Results& r) {
   const int k = INDEX(KEYLINE, " K=");
   if (k == 0) return;
-  [[maybe_unused]] const double step = READA(KEYLINE, k);
-  [[maybe_unused]] const int cellOrbitals = MOLSPEC.ORBLST(cellAtomCount(k));
+  const double step = READA(KEYLINE, k);
+  const int cellOrbitals = MOLSPEC.ORBLST(bandCellAtoms(k));
+  const int norbs = MOLSPEC.NORBTOT;
   if (r.uhf) WRITEF(6, "(A)", "  ALPHA BANDS");
-  // HOOK(BRLZON): BRLZON(FOCKM.FALPHA, work, NORBTOT, three SCFSCR arrays, cellOrbitals, step, 2).
+  bandStructure(FOCKM.FALPHA.raw(), norbs, cellOrbitals, step, 2, SCFSCR.start(1), SCFSCR.start(3), SCFSCR.length);
   if (r.uhf) {
     WRITEF(6, "(A)", "  BETA BANDS");
-    // HOOK(BRLZON): the same call with FOCKM.FBETA.
+    bandStructure(FOCKM.FBETA.raw(), norbs, cellOrbitals, step, 2, SCFSCR.start(1), SCFSCR.start(3), SCFSCR.length);
   }
 }
 

@@ -13,6 +13,7 @@
 #include "control/control.h"
 #include "drivers/drivers.h"
 #include "electronic/electronic.h"
+#include "properties/properties.h"
 #include "shared/constants.h"
 #include "shared/format.h"
 #include "shared/state.h"
@@ -32,23 +33,12 @@ double HFORM = 0.0;
 // extension after them.
 void writeCredits() {
   WRITEF(6, kBannerLines);
-  WRITEF(6,
-         "(10X,'   WRITTEN AND MAINTAINED BY THE QUELT DEVELOPERS',/,"
-         "10X,'   AS FREE SOFTWARE FOR MOLECULAR ORBITAL WORK',/,"
-         "10X,'   CONTACT: SEE THE README OF THE DISTRIBUTION')");
+  WRITEF(6, kCreditLines);
   WRITEF(6, "(10X,'   ELECTROSTATIC-POTENTIAL EXTENSION BY TWO OF THE QUELT DEVELOPERS, 2025')");
 }
 
 // The calculation of a job with atoms, once the molecule is set up. Returns whether the report
 // route follows it (the other drivers print their own results).
-// A calculation whose driver this version does not have: say so and stop, rather than end the
-// job as if it had run.
-[[noreturn]] void notYetAvailable(const char* keywords) {
-  WRITEF(6, "(//,A,A)", " THE CALCULATION ASKED FOR BY ", keywords);
-  WRITEF(6, "(A)", " IS NOT AVAILABLE IN THIS VERSION OF THE PROGRAM");
-  STOP(std::string("calculation not available: ") + keywords);
-}
-
 bool runCalculation() {
   const Route route = chooseCalculation(KEYLINE, PATHCT.PATHAT);
   switch (route) {
@@ -82,8 +72,9 @@ bool runCalculation() {
       FORCE();
       return false;
     case Route::Drc:
-      // HOOK(DRC): the trajectory, DRC(PATHCT.PATHVAL, PATHCT.PATHVAL).
-      notYetAvailable("DRC OR IRC");
+      // The trajectory, from the VELO velocities or from rest; it prints its own results.
+      DRC(nullptr, nullptr);
+      return false;
     case Route::Nllsq:
       // The least-squares minimiser leaves the heat and gradient of its final point to this
       // evaluation.
@@ -143,7 +134,7 @@ void runJob() {
   OPTCTL.PASSFLG = 1;
   if (ITCOUNT.TERMCODE >= 0) WRITMO(OPTCTL.TSTART, HFORM);
   if (hasKey(KEYLINE, "POLAR")) {
-    // HOOK(POLAR): polarisabilities.
+    POLAR();
   }
   if (hasKey(KEYLINE, " ESP")) {
     // HOOK(ESP): electrostatic-potential charges.

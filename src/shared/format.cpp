@@ -953,6 +953,12 @@ void WRITEF(int unit, std::string_view fmt, const FItems& items) {
   for (const auto& line : formatRecords(fmt, items)) writeLine(unit, line);
 }
 
+bool WRITEFChecked(int unit, std::string_view fmt, const FItems& items) {
+  for (const auto& line : formatRecords(fmt, items))
+    if (!writeLineChecked(unit, line)) return false;
+  return true;
+}
+
 std::string listRecord(const FItems& items) {
   std::string line;
   bool prevText = false;
