@@ -11,6 +11,7 @@
 #include "control/control.h"
 #include "drivers/drivers.h"
 #include "electronic/electronic.h"
+#include "properties/properties.h"
 #include "shared/format.h"
 #include "shared/state.h"
 #include "shared/stop.h"
@@ -141,7 +142,7 @@ void runJob() {
     // HOOK(POLAR): polarisabilities.
   }
   if (hasKey(KEYLINE, " ESP")) {
-    // HOOK(ESP): electrostatic-potential charges.
+    ESP();
   }
 }
 
