@@ -238,30 +238,56 @@ void buildPairProducts() {
   ppRecords();
 }
 
+namespace {
+
+// The s-s records q0..q1-1 at the point (cx, cy, cz). Two partial sums, so that consecutive
+// records do not wait for each other's addition.
+double ssShare(const PairProducts& r, int q0, int q1, const double* table, double cx, double cy, double cz) {
+  const double *x = r.ssx.data(), *y = r.ssy.data(), *z = r.ssz.data(), *p = r.ssp.data(), *k = r.ssk.data();
+  double even = 0.0, odd = 0.0;
+  int q = q0;
+  for (; q + 1 < q1; q += 2) {
+    const double ux = x[q] - cx, uy = y[q] - cy, uz = z[q] - cz;
+    const double vx = x[q + 1] - cx, vy = y[q + 1] - cy, vz = z[q + 1] - cz;
+    double F[1], G[1];
+    boys<0>(table, p[q] * (ux * ux + uy * uy + uz * uz), F);
+    boys<0>(table, p[q + 1] * (vx * vx + vy * vy + vz * vz), G);
+    even += k[q] * F[0];
+    odd += k[q + 1] * G[0];
+  }
+  for (; q < q1; ++q) {
+    const double ux = x[q] - cx, uy = y[q] - cy, uz = z[q] - cz;
+    double F[1];
+    boys<0>(table, p[q] * (ux * ux + uy * uy + uz * uz), F);
+    even += k[q] * F[0];
+  }
+  return even + odd;
+}
+
+// The s-p records q0..q1-1 at the point (cx, cy, cz).
+double spShare(const PairProducts& r, int q0, int q1, const double* table, double cx, double cy, double cz) {
+  const double *x = r.spx.data(), *y = r.spy.data(), *z = r.spz.data(), *p = r.spp.data(), *a = r.spa.data();
+  const double *wx = r.spwx.data(), *wy = r.spwy.data(), *wz = r.spwz.data();
+  double sum = 0.0;
+  for (int q = q0; q < q1; ++q) {
+    const double ux = x[q] - cx, uy = y[q] - cy, uz = z[q] - cz;
+    double F[2];
+    boys<1>(table, p[q] * (ux * ux + uy * uy + uz * uz), F);
+    sum += a[q] * F[0] - (wx[q] * ux + wy[q] * uy + wz[q] * uz) * F[1];
+  }
+  return sum;
+}
+
+}  // namespace
+
 void addSFunction(int I, const double* xyz, int npts, double* acc) {
   const auto& r = state.pairs;
   const double* table = ESPINIT.BOYS.raw();
   const int s0 = r.ssFirst[static_cast<std::size_t>(I - 1)], s1 = r.ssFirst[static_cast<std::size_t>(I)];
   const int p0 = r.spFirst[static_cast<std::size_t>(I - 1)], p1 = r.spFirst[static_cast<std::size_t>(I)];
-  const double *sx = r.ssx.data(), *sy = r.ssy.data(), *sz = r.ssz.data(), *sp = r.ssp.data(), *sk = r.ssk.data();
-  const double *px = r.spx.data(), *py = r.spy.data(), *pz = r.spz.data(), *pp = r.spp.data(), *pa = r.spa.data();
-  const double *wx = r.spwx.data(), *wy = r.spwy.data(), *wz = r.spwz.data();
   for (int k = 0; k < npts; ++k) {
     const double cx = xyz[3 * k], cy = xyz[3 * k + 1], cz = xyz[3 * k + 2];
-    double sum = 0.0;
-    for (int q = s0; q < s1; ++q) {
-      const double ux = sx[q] - cx, uy = sy[q] - cy, uz = sz[q] - cz;
-      double F[1];
-      boys<0>(table, sp[q] * (ux * ux + uy * uy + uz * uz), F);
-      sum += sk[q] * F[0];
-    }
-    for (int q = p0; q < p1; ++q) {
-      const double ux = px[q] - cx, uy = py[q] - cy, uz = pz[q] - cz;
-      double F[2];
-      boys<1>(table, pp[q] * (ux * ux + uy * uy + uz * uz), F);
-      sum += pa[q] * F[0] - (wx[q] * ux + wy[q] * uy + wz[q] * uz) * F[1];
-    }
-    acc[k] += sum;
+    acc[k] += ssShare(r, s0, s1, table, cx, cy, cz) + spShare(r, p0, p1, table, cx, cy, cz);
   }
 }
 

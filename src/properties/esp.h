@@ -36,8 +36,8 @@ inline void boys(const double* table, double T, double* F) {
   const int k = static_cast<int>(x);
   const double e = k * kBoysStep - T;  // minus the distance to the grid point
   const double* g = table + 9 * k;
-  const double ta = std::max(T, 1.0);
-  double asym = 0.5 * std::sqrt(kPi / ta);  // (2m-1)!! / 2^(m+1) sqrt(pi / T^(2m+1)) at m = 0
+  const double inv = 1.0 / std::max(T, 1.0);
+  double asym = 0.5 * std::sqrt(kPi * inv);  // (2m-1)!! / 2^(m+1) sqrt(pi / T^(2m+1)) at m = 0
   constexpr double kSwitch[3] = {kSwitch0, kSwitch1, kSwitch2};
   for (int m = 0; m <= M; ++m) {
     const double* h = g + m;
@@ -45,7 +45,7 @@ inline void boys(const double* table, double T, double* F) {
     const double taylor =
         h[0] + e * (h[1] + e * (1.0 / 2) * (h[2] + e * (1.0 / 3) * (h[3] + e * (1.0 / 4) * (h[4] + e * (1.0 / 5) * (h[5] + e * (1.0 / 6) * h[6])))));
     F[m] = T > kSwitch[m] ? asym : taylor;
-    asym *= (m + 0.5) / ta;
+    asym *= (m + 0.5) * inv;
   }
 }
 
