@@ -48,16 +48,19 @@ void currentChargesAndDipole() {
   DIPOLE(DENSMAT.PTOT.raw(), q.data(), xyz, dipv, 0);
 }
 
+// The charges, with the scaled column for MNDO; the averaged block indents its single column
+// less than the fitted one does.
 void printCharges(const double* q, int n, bool mndo, double slope, bool averaged) {
-  const std::string head = averaged || mndo ? "(7X," : "(15X,";
-  const std::string row = averaged || mndo ? "(9X," : "(17X,";
   if (mndo) {
     WRITEF(6, "(7X,'ATOM NO.    TYPE    CHARGE   SCALED CHARGE')");
     for (int i = 1; i <= n; ++i)
       WRITEF(6, "(9X,I2,9X,A2,1X,F10.4,2X,F10.4)", i, ELEMTAB.ELSYM(ESPGEO.ESPZ(i)), q[i - 1], q[i - 1] * slope);
+  } else if (averaged) {
+    WRITEF(6, "(7X,'ATOM NO.    TYPE    CHARGE')");
+    for (int i = 1; i <= n; ++i) WRITEF(6, "(9X,I2,9X,A2,1X,F10.4)", i, ELEMTAB.ELSYM(ESPGEO.ESPZ(i)), q[i - 1]);
   } else {
-    WRITEF(6, head + "'ATOM NO.    TYPE    CHARGE')");
-    for (int i = 1; i <= n; ++i) WRITEF(6, row + "I2,9X,A2,1X,F10.4)", i, ELEMTAB.ELSYM(ESPGEO.ESPZ(i)), q[i - 1]);
+    WRITEF(6, "(15X,'ATOM NO.    TYPE    CHARGE')");
+    for (int i = 1; i <= n; ++i) WRITEF(6, "(17X,I2,9X,A2,1X,F10.4)", i, ELEMTAB.ELSYM(ESPGEO.ESPZ(i)), q[i - 1]);
   }
 }
 
