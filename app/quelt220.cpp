@@ -1,5 +1,6 @@
 // quelt220: the program with the size set of 220 atoms.
 #include "control/control.h"
+#include "program/program.h"
 #include "shared/sizes.h"
 #include "shared/stop.h"
 #include "shared/storage.h"

@@ -1,5 +1,6 @@
 // quelt320: the program with the size set of 320 atoms.
 #include "control/control.h"
+#include "program/program.h"
 #include "shared/sizes.h"
 #include "shared/stop.h"
 #include "shared/storage.h"

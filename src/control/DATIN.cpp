@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "control/control.h"
+#include "shared/constants.h"
 #include "shared/format.h"
 #include "shared/sizes.h"
 #include "shared/stop.h"
@@ -34,7 +35,6 @@ constexpr int kMaxNameLength = 64;
 constexpr int kMaxEntries = 1000;
 constexpr int kGaussTerms = 10;
 // kcal/mol per eV, as the atom-heat sum has always used it.
-constexpr double kKcalPerEv = 23.061;
 
 // The parameter names in type order (type = position + 1). Each is searched for as its field of
 // five characters, so a short name must be followed by blanks; the Gaussian terms are searched
@@ -216,7 +216,7 @@ void DATIN() {
   double sum = 0.0;
   for (int i = 1; i <= mol.NATREAL; ++i) {
     const int z = mol.ATNUM(i);
-    sum += CURTWO.ATHEAT(z) - kKcalPerEv * CURTWO.ATEISOL(z);
+    sum += CURTWO.ATHEAT(z) - kEvToKcal * CURTWO.ATEISOL(z);
   }
   ATPARM.ATHSUM = sum;
 }

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "control/control.h"
+#include "shared/constants.h"
 #include "shared/format.h"
+#include "shared/sizes.h"
 #include "shared/storage.h"
 #include "shared/text.h"
 
@@ -115,7 +117,7 @@ void GEOUT(int mode) {
       }
     } else {
       const std::string t = columns(text, 1, lineWidth);
-      if (code == 99 || code == 107) {
+      if (code == kDummyAtom || code == kTranslationVector) {
         WRITEF(unit, "(1X,A,F11.7,1X,A2,F14.6,1X,A2,F14.6,1X,  A2,3I5)", t, bond, flag[0], a, flag[1], d, flag[2],
                zm.NA(i), zm.NB(i), zm.NC(i));
       } else {
@@ -141,7 +143,7 @@ void GEOUT(int mode) {
       k = m;
     }
   }
-  if (cartesian) zm.NA(1) = 99;
+  if (cartesian) zm.NA(1) = kCartesianInput;
 }
 
 }  // namespace quelt
@@ -152,7 +154,7 @@ int atomLabelWidth() { return ATLABTX.LABLEN; }
 
 std::string atomText(int i) {
   const int code = ZMCONN.ATLAB(i);
-  const std::string symbol = code >= 1 && code <= 107 ? ELEMTAB.ELSYM(code) : std::string("  ");
+  const std::string symbol = code >= 1 && code <= kElements ? ELEMTAB.ELSYM(code) : std::string("  ");
   return padded(symbol, 2) + padded(ATLABTX.LABELS(i), 8) + "  ";
 }
 

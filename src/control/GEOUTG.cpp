@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "control/control.h"
+#include "shared/constants.h"
 #include "shared/format.h"
 #include "shared/storage.h"
 #include "shared/text.h"
@@ -115,7 +116,7 @@ void GEOUTG(int unit) {
   const int width = std::max(atomLabelWidth() + 2, 4);
   for (int i = 1; i <= natall; ++i) {
     std::string text = columns(atomText(i), 1, width);
-    if (zm.ATLAB(i) == 99) text[0] = ' ';
+    if (zm.ATLAB(i) == kDummyAtom) text[0] = ' ';
     const auto& t1 = x.t[x.at(1, i)];
     const auto& t2 = x.t[x.at(2, i)];
     const auto& t3 = x.t[x.at(3, i)];

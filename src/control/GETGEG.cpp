@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "control/control.h"
+#include "shared/constants.h"
 #include "shared/elements.h"
 #include "shared/format.h"
 #include "shared/sizes.h"
@@ -84,7 +85,7 @@ void GETGEG(int /*unit*/, Array1<int>& labels, Array2<double>& geometry, Array2<
     }
     labels(i) = code;
     // An unrecognised element has no mass in the table; the run stops at the end anyway.
-    if (code != 99) {
+    if (code != kDummyAtom) {
       ++realAtoms;
       ISOMASS(realAtoms) = code <= kElements ? masses(code) : 0.0;
     }
@@ -256,7 +257,7 @@ int elementOf(std::string_view field) {
   const std::string probe = " " + columns(field, 1, 3);
   for (int k = 1; k <= kElements; ++k)
     if (probe.find(std::string(upperSymbol(k)) + " ") != std::string::npos) return k;
-  if (!field.empty() && field[0] == 'X') return 99;
+  if (!field.empty() && field[0] == 'X') return kDummyAtom;
   return 108;
 }
 

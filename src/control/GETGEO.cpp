@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "control/control.h"
+#include "shared/constants.h"
 #include "shared/elements.h"
 #include "shared/format.h"
 #include "shared/sizes.h"
@@ -138,7 +139,7 @@ void GETGEO(int unit, Array1<int>& labels, Array2<double>& geometry, Array2<int>
           dumpDataRead(count, labels, geometry, flags, na, nb, nc);
           STOP("unrecognised element");
         }
-        code = 99;
+        code = kDummyAtom;
       }
     }
 
@@ -153,7 +154,7 @@ void GETGEO(int unit, Array1<int>& labels, Array2<double>& geometry, Array2<int>
 
     // A dummy atom has no mass and does not advance the real-atom count, so a mass written on
     // its line has nowhere to go and is ignored.
-    if (code != 99) {
+    if (code != kDummyAtom) {
       ++realAtoms;
       if (isotope != 0.0) {
         WRITEF(6, "(' FOR ATOM',I4,'  ISOTOPIC MASS:'                    ,F15.5)", count, isotope);

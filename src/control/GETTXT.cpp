@@ -10,6 +10,7 @@
 
 #include "control/control.h"
 #include "shared/format.h"
+#include "shared/state.h"
 #include "shared/stop.h"
 #include "shared/storage.h"
 #include "shared/text.h"
@@ -42,7 +43,12 @@ void setSegment(int first, std::string line) {
 
 // The side file, read-only: a missing file is not created, and reads like one that is empty.
 // Its name is the text after "SETUP=" up to the next blank, at most 50 characters, or SETUP.
-bool sideFileOpen = false;
+// The side file of the job being read.
+struct GettxtState {
+  bool sideFileOpen = false;  // unit 4 holds the side file
+};
+GettxtState gettxt;
+const StateReset gettxtReset("GETTXT", Lifetime::Job, [] { gettxt = GettxtState{}; });
 
 bool openSideFile() {
   std::string name = "SETUP";
@@ -51,12 +57,12 @@ bool openSideFile() {
     name = columns(KEYLINE, static_cast<std::size_t>(i + 6), static_cast<std::size_t>(blank - 1));
     name = trimRight(padded(name, 50));
   }
-  sideFileOpen = openForReading(4, GETNAM(name));
-  return sideFileOpen;
+  gettxt.sideFileOpen = openForReading(4, GETNAM(name));
+  return gettxt.sideFileOpen;
 }
 
 bool readSideLine(std::string& line) {
-  if (!sideFileOpen) return false;
+  if (!gettxt.sideFileOpen) return false;
   std::string text;
   if (readLine(4, text) != ReadResult::Ok) return false;
   line = padded(text, 80);
@@ -98,7 +104,7 @@ void prepareSegments() {
 
 void GETTXT() {
   KEYLINE = std::string(241, ' ');
-  sideFileOpen = false;
+  gettxt.sideFileOpen = false;
   JOBTEXT.JOBCOMMENT = padded(kNull, 81);
   JOBTEXT.JOBTITLE = padded(kNull, 81);
 
@@ -144,8 +150,8 @@ void GETTXT() {
     readTitles();
   }
   // Nothing else reads the side file within the job.
-  if (sideFileOpen) CLOSE(4);
-  sideFileOpen = false;
+  if (gettxt.sideFileOpen) CLOSE(4);
+  gettxt.sideFileOpen = false;
 
   prepareSegments();
 }

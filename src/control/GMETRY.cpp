@@ -8,31 +8,36 @@
 #include <string>
 
 #include "control/control.h"
+#include "shared/constants.h"
 #include "shared/format.h"
+#include "shared/state.h"
 #include "shared/stop.h"
 #include "shared/storage.h"
 
 namespace quelt {
 namespace {
 
-constexpr int kDummy = 99;
-constexpr int kTranslation = 107;
-
 void placeAtom(Array2<double>& xyz, const Array2<double>& geo, int i, int j, int k, int l);
 [[noreturn]] void nearlyStraight(const Array2<double>& xyz, int i, int j, int k, int l, double h);
+
+// The kind of system is said once per job.
+struct GmetryState {
+  int myCalcno = -1;  // CALCNO of the job whose kind of system has been reported
+};
+GmetryState gmetry;
+const StateReset gmetryReset("GMETRY", Lifetime::Job, [] { gmetry = GmetryState{}; });
 
 }  // namespace
 
 void GMETRY(Array2<double>& geometry, Array2<double>& coordinates) {
   const auto& zm = ZMCONN;
   auto& sol = SOLIDS;
-  static int myCalcno = -1;
   const int natall = zm.NATALL;
 
   // The bar of the two-geometry search pulls the geometry towards the other structure first.
   applyBarConstraint(geometry, natall, REACTW.BARLEN, REACTW.REFGEO, REACTW.WORK);
 
-  if (zm.NA(1) == 99) {
+  if (zm.NA(1) == kCartesianInput) {
     for (int i = 1; i <= natall; ++i)
       for (int m = 1; m <= 3; ++m) coordinates(m, i) = geometry(m, i);
   } else {
@@ -56,7 +61,7 @@ void GMETRY(Array2<double>& geometry, Array2<double>& coordinates) {
 
   // Translation vectors are the code-107 atoms at the end of the list.
   int first = natall + 1;
-  while (first > 1 && zm.ATLAB(first - 1) == kTranslation) --first;
+  while (first > 1 && zm.ATLAB(first - 1) == kTranslationVector) --first;
   const int ntvec = natall + 1 - first;
   if (ntvec > 3) {
     // A fourth vector has no place in the cell and no system kind to name it.
@@ -71,7 +76,7 @@ void GMETRY(Array2<double>& geometry, Array2<double>& coordinates) {
       sol.TVEC(m, t) = coordinates(m, i) - (origin > 0 ? coordinates(m, origin) : 0.0);
   }
 
-  if (newJob(myCalcno)) {
+  if (newJob(gmetry.myCalcno)) {
     static const char* const kinds[4] = {" MOLECULE      ", " POLYMER       ", "LAYER STRUCTURE",
                                          " SOLID         "};
     WRITEF(6, "(/,10X,'    THE SYSTEM IS A ',A15,/)", kinds[ntvec]);
@@ -88,7 +93,7 @@ void GMETRY(Array2<double>& geometry, Array2<double>& coordinates) {
   int real = 0;
   for (int i = 1; i <= natall; ++i) {
     const int code = zm.ATLAB(i);
-    if (code == kDummy || code == kTranslation) continue;
+    if (code == kDummyAtom || code == kTranslationVector) continue;
     ++real;
     for (int m = 1; m <= 3; ++m) coordinates(m, real) = coordinates(m, i);
   }

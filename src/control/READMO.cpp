@@ -9,14 +9,15 @@
 //        RSTFLG.JOBLOOP (ECHO), TIMELIM (through the keyword check), the listing, the log
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <ctime>
 #include <string>
 
 #include "control/control.h"
+#include "shared/constants.h"
 #include "shared/elements.h"
 #include "shared/format.h"
 #include "shared/sizes.h"
+#include "shared/state.h"
 #include "shared/stop.h"
 #include "shared/storage.h"
 #include "shared/text.h"
@@ -25,9 +26,6 @@
 namespace quelt {
 namespace {
 
-constexpr double kVersion = 6.03;
-constexpr int kDummy = 99;
-constexpr int kTranslation = 107;
 constexpr int kEchoLines = 1000;
 // Radians per degree of an angle given on a path-point line; kept apart from the geometry's own
 // factor arcsin(1)/90, which differs in its last digits.
@@ -43,6 +41,7 @@ struct ReaderState {
   bool sized = false;
 };
 ReaderState state;
+const StateReset stateReset("READMO", Lifetime::Run, [] { state = ReaderState{}; });
 
 void sizeState() {
   if (state.sized) return;
@@ -53,16 +52,7 @@ void sizeState() {
   state.sized = true;
 }
 
-bool isReal(int code) { return code != kDummy && code != kTranslation; }
-
-// Writes records of a template to standard output, which stays the console while the listing is
-// a file.
-void writeConsole(std::string_view fmt, const FItems& items) {
-  for (const std::string& r : formatRecords(fmt, items)) {
-    std::fwrite(r.data(), 1, r.size(), stdout);
-    std::fputc('\n', stdout);
-  }
-}
+bool isReal(int code) { return code != kDummyAtom && code != kTranslationVector; }
 
 // A blank in the first column, as the keyword lines get it: a text that begins with a character
 // has its characters up to the first position followed by two blanks moved one column on; with
@@ -356,7 +346,7 @@ void writeCartesian() {
   // A translation vector's line shows its own point, which the list of real atoms lacks.
   placeEveryAtom();
   for (int i = 1; i <= z.NATALL; ++i) {
-    if (z.ATLAB(i) == kDummy) continue;
+    if (z.ATLAB(i) == kDummyAtom) continue;
     WRITEF(6, "(2X,A,3(F19.13,I3))", elementSymbol(z.ATLAB(i)), state.allPoints(1, i), 1, state.allPoints(2, i), 1,
            state.allPoints(3, i), 1);
   }
@@ -387,7 +377,7 @@ void toCartesianVariables(int realAtoms) {
   for (int k = 1; k <= realAtoms; ++k)
     for (int j = 1; j <= 3; ++j) GEOARR.GEO(j, k) = state.coords(j, k) - centre[j - 1];
   v.NVAR = 0;
-  z.NA(1) = 99;
+  z.NA(1) = kCartesianInput;
   // Translation vectors drop off the end of the list with the dummy atoms, so neither gets a
   // place or a variable: the kept atoms are exactly the centred ones.
   int k = 0;
@@ -462,10 +452,10 @@ void READMO() {
     gaussian = true;  // read the job again, its geometry as a Gaussian-style Z-matrix
   }
 
-  if (hasKey(KEYLINE, "FORCE") && z.NATALL > 0 && z.ATLAB(z.NATALL) == kTranslation) {
+  if (hasKey(KEYLINE, "FORCE") && z.NATALL > 0 && z.ATLAB(z.NATALL) == kTranslationVector) {
     const int last = std::min(z.NA(z.NATALL), z.NATALL);
     for (int i = 1; i <= last; ++i) {
-      if (z.ATLAB(i) != kDummy) continue;
+      if (z.ATLAB(i) != kDummyAtom) continue;
       WRITEF(6, "(A)", " NO DUMMY ATOMS ALLOWED BEFORE TRANSLATION");
       WRITEF(6, "(A)", " ATOM IN A FORCE CALCULATION ");
       STOP("dummy atom before a translation vector with FORCE");

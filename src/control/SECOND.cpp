@@ -7,15 +7,21 @@
 #include <sys/resource.h>
 
 #include "control/control.h"
+#include "shared/constants.h"
 #include "shared/format.h"
+#include "shared/state.h"
 #include "shared/units.h"
 
 namespace quelt {
 namespace {
 
-// Run-wide state, never reset between jobs.
-float operatorOffset = 0.0f;  // 0.0 until the stop file yields a line, then 1.0E6 for good
-int stopMessageSwitch = 1;    // 1 until the stop message has been printed
+// The operator stop lasts the rest of the run, across jobs.
+struct SecondState {
+  float operatorOffset = 0.0f;  // 0.0 until the stop file yields a line, then 1.0E6 for good
+  int stopMessageSwitch = 1;    // 1 until the stop message has been printed
+};
+SecondState second;
+const StateReset secondReset("SECOND", Lifetime::Run, [] { second = SecondState{}; });
 
 // User plus kernel CPU time of the process, in single precision as the clock keeps it.
 float cpuSeconds() {
@@ -26,22 +32,40 @@ float cpuSeconds() {
   return static_cast<float>(s);
 }
 
+// Whether the stop file yields a line: it does as soon as it holds one character. A missing
+// stop file is created empty; the file is otherwise left as it is, never read beyond that, and
+// anything but a regular file (a pipe, a device) is not looked into.
+bool stopFileHasLine() {
+  const std::string name = GETNAM("SHUTDOWN");
+  switch (fileKind(name)) {
+    case FileKind::Missing:
+      OPEN(4, name, FileStatus::Unknown, FileForm::Formatted);
+      CLOSE(4);
+      return false;
+    case FileKind::Other:
+      return false;
+    case FileKind::Regular:
+      break;
+  }
+  if (!openForReading(4, name)) return false;
+  const bool yields = readFirstCharacter(4);
+  CLOSE(4);
+  return yields;
+}
+
 }  // namespace
 
 double SECOND() {
   const float cpu = cpuSeconds();
-  // A missing stop file is created empty; an unreadable one counts as empty.
-  OPEN(4, GETNAM("SHUTDOWN"), FileStatus::Unknown, FileForm::Formatted);
-  std::string line;
-  if (readLine(4, line) == ReadResult::Ok) {
-    operatorOffset = 1.0e6f;
-    if (stopMessageSwitch == 1) {
+  if (stopFileHasLine()) {
+    second.operatorOffset = 1.0e6f;
+    if (second.stopMessageSwitch == 1) {
       WRITEF(6, "(///10X,'****   JOB STOPPED BY OPERATOR   ****')");
-      stopMessageSwitch = 0;
+      flushProgress();
+      second.stopMessageSwitch = 0;
     }
   }
-  CLOSE(4);  // the file is left as it is: neither emptied nor deleted
-  return static_cast<double>(operatorOffset) + static_cast<double>(cpu);
+  return static_cast<double>(second.operatorOffset) + static_cast<double>(cpu);
 }
 
 }  // namespace quelt

@@ -4,6 +4,7 @@
 // the partner before them.
 // Reads  CALCNO                 Writes XYZFLG, the reference atoms and internal coordinates
 #include "control/control.h"
+#include "shared/state.h"
 #include "shared/storage.h"
 
 namespace quelt {
@@ -13,19 +14,25 @@ namespace {
 // lowest-numbered of equally near atoms); 0 when there is none.
 int nearestTo(const Array2<double>& xyz, int centre, int last, int skip1, int skip2);
 
+// A job's second conversion keeps the reference atoms its first one chose.
+struct XyzintState {
+  int myCalcno = -1;  // CALCNO of the job whose reference atoms were chosen
+};
+XyzintState xyzint;
+const StateReset xyzintReset("XYZINT", Lifetime::Job, [] { xyzint = XyzintState{}; });
+
 }  // namespace
 
 void XYZINT(const Array2<double>& coordinates, int n, Array1<int>& na, Array1<int>& nb, Array1<int>& nc,
             double factor, Array2<double>& internal) {
-  static int myCalcno = -1;
   XYZFLG = 99;
   bool keep = false;
   if (n >= 2 && na(2) == -1) {
-    if (myCalcno == CALCNO) {
+    if (xyzint.myCalcno == CALCNO) {
       na(2) = 1;
       keep = true;
     } else {
-      myCalcno = CALCNO;
+      xyzint.myCalcno = CALCNO;
     }
   }
   if (!keep) {

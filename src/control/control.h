@@ -1,6 +1,7 @@
-// Job control, input and molecule set-up: the main routine and its job loop, CPU time and the
-// operator stop, the number reader, the keyword and title lines, the keyword check, the job
-// reader, the geometry readers, conversions and printers, and the molecule set-up.
+// Job control, input and molecule set-up: the choice of calculation, CPU time and the operator
+// stop, the number reader, the keyword and title lines, the keyword check, the job reader, the
+// geometry readers, conversions and printers, and the molecule set-up. The main routine and its
+// job loop sit above all subsystems, in program/.
 #pragma once
 #include <array>
 #include <string>
@@ -11,14 +12,10 @@
 
 namespace quelt {
 
-// The main routine: copies the data file, opens the listing and runs the jobs; returns 0.
-int QUELT();
 // The calculation a job's keywords choose, the first match in the main routine's order.
 enum class Route { SinglePoint, RefusedSinglePoint, Saddle, Grid, PathK, PathS, Force, Drc, Nllsq, Sigma, Ef, Flepo };
 // The main routine's choice of calculation from the keyword line and the path atom (0: no path).
 Route chooseCalculation(std::string_view keys, int pathAtom);
-// Copies the data file FOR005, 80 columns a line, into quelt6.tmp, left open on unit 5.
-void GETDA1();
 // File-name hook: the name under which a routine opens a file, blank-padded to 80 columns.
 std::string GETNAM(const std::string& defaultName);
 

@@ -8,38 +8,14 @@
 #pragma once
 #include <span>
 
+#include "shared/constants.h"
+
 namespace quelt {
 
-// Members of a method set, in their stored order; member k is MethodSetRow::member[k - 1].
-inline constexpr int kMethodMembers = 22;
-enum MethodMember : int {
-  kUSS = 1,  // one-centre one-electron energies, eV: s
-  kUPP,      //   p
-  kUDD,      //   d
-  kZS,       // Slater exponents, bohr^-1: s
-  kZP,       //   p
-  kZD,       //   d
-  kBETAS,    // resonance integrals, eV: s
-  kBETAP,    //   p
-  kBETAD,    //   d
-  kALP,      // core-core exponent, angstrom^-1
-  kEISOL,    // isolated-atom electronic energy, eV
-  kDD,       // dipole charge separation, bohr
-  kQQ,       // quadrupole charge separation, bohr
-  kAM,       // monopole additive term, bohr^-1
-  kAD,       // dipole additive term, bohr^-1
-  kAQ,       // quadrupole additive term, bohr^-1
-  kGSS,      // one-centre two-electron integrals, eV: ss
-  kGSP,      //   sp
-  kGPP,      //   pp
-  kGP2,      //   pp'
-  kHSP,      //   sp exchange
-  kPOL       // additive atomic polarisability, angstrom^3
-};
-
+// One element of a stored method set; member k is MethodMember k (shared/constants.h).
 struct MethodSetRow {
-  int code;                       // element code
-  double member[kMethodMembers];  // member[k - 1] is member k of MethodMember
+  int code;                         // element code
+  double member[kMethodSetTables];  // member[k - 1] is member k of MethodMember
   double operator()(MethodMember k) const { return member[k - 1]; }
 };
 std::span<const MethodSetRow> mndoSetRows();

@@ -21,12 +21,11 @@ namespace {
 constexpr int kGaussTerms = 10;
 // Width of a reference text; an element without one holds zero bytes.
 constexpr std::size_t kReferenceWidth = 80;
-static_assert(kMethodMembers == kMethodSetTables, "a method set holds 22 tables");
 
 void loadMethodSet(MethodSetArea& set, std::span<const MethodSetRow> rows) {
-  set.PAR.resize(kElements, kMethodMembers, 0.0);
+  set.PAR.resize(kElements, kMethodSetTables, 0.0);
   for (const MethodSetRow& r : rows)
-    for (int k = 1; k <= kMethodMembers; ++k) set.PAR(r.code, k) = r.member[k - 1];
+    for (int k = 1; k <= kMethodSetTables; ++k) set.PAR(r.code, k) = r.member[k - 1];
 }
 
 void loadGaussians(GaussSetArea& set, std::span<const GaussianTermRow> rows) {

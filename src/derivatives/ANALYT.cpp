@@ -24,7 +24,6 @@
 namespace quelt {
 namespace {
 
-constexpr double kEvToKcal = 23.061;          // kcal/mol per eV
 constexpr double kBohr = 0.529167;            // angstrom per bohr
 constexpr double kBohr2Inv = 3.5712026432599306;  // per square angstrom in bohr^-2
 constexpr double kAxisTest = 0.0001;          // angstrom: closer to an axis counts as on it

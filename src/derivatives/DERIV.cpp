@@ -37,6 +37,7 @@ struct JobState {
   bool aider = false;      // AIDER
   bool noRestart = false;  // RESTART absent
   bool aiderFirst = false;  // the AIDER correction is still to be set at this job's first call
+  int aiderCount = -1;      // how many variables the AIDER correction is for
   bool nonVariational = false;
   double fullScfLimit = 0.01;  // entering gradient norm below which the error function is renewed
   std::vector<double> aidval;  // external derivatives, one per variable
@@ -121,7 +122,10 @@ void DERIV(Array2<double>& GEO, double* GRAD) {
       for (int i = 1; i <= nvar; ++i) cor(i) = -(job.aidval[i - 1] + GRAD[i - 1]);
       job.aiderFirst = false;
     }
-    for (int i = 1; i <= nvar; ++i) GRAD[i - 1] += cor(i);
+    // The correction belongs to the variables it was made for, not to the Cartesian coordinates
+    // a later driver of the job may work in.
+    if (nvar == job.aiderCount)
+      for (int i = 1; i <= nvar; ++i) GRAD[i - 1] += cor(i);
   }
 
   if (job.debug) {
@@ -154,6 +158,7 @@ void setUpJob() {
   job.noRestart = !hasKey(KEYLINE, "RESTART");
   job.aiderFirst = job.aider && job.noRestart;
   job.aidval.assign(static_cast<std::size_t>(std::max(OPTVAR.NVAR, 1)), 0.0);
+  job.aiderCount = OPTVAR.NVAR;
 
   if (job.aider) {
     // An AIDER job is the last of the run whether or not its block is read, so that the block

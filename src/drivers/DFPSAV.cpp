@@ -62,23 +62,23 @@ void zeroUnusedCoordinates() {
 }
 
 void printTimeUp(double heat);
-void writeFiles(double time, const double* x, const double* gd, const double* xlast, double heat, const int* mdfp,
-                const double* xdfp);
-void readFiles(double& time, double* x, double* gd, double* xlast, double& heat, int* mdfp, double* xdfp);
+void writeFiles(double time, const double* x, const double* gd, const double* xlast, double heat,
+                const FlepoRestart& state);
+void readFiles(double& time, double* x, double* gd, double* xlast, double& heat, FlepoRestart& state);
 
 }  // namespace
 
-void DFPSAV(double& TOTIME, double* XPARAM, double* GD, double* XLAST, double& FUNCT, int* MDFP, double* XDFP) {
+void DFPSAV(double& TOTIME, double* XPARAM, double* GD, double* XLAST, double& FUNCT, FlepoRestart& STATE) {
   OPEN(9, trimRight(GETNAM("FOR009")), FileStatus::Unknown, FileForm::Unformatted);
   OPEN(10, trimRight(GETNAM("FOR010")), FileStatus::Unknown, FileForm::Unformatted);
   REWIND(9);
   REWIND(10);
-  if (MDFP[8] == 0) {
-    readFiles(TOTIME, XPARAM, GD, XLAST, FUNCT, MDFP, XDFP);
+  if (STATE.mode == 0) {
+    readFiles(TOTIME, XPARAM, GD, XLAST, FUNCT, STATE);
     return;  // both units stay open: the SCF cycle reads the density file again
   }
-  if (MDFP[8] == 1) printTimeUp(FUNCT);
-  writeFiles(TOTIME, XPARAM, GD, XLAST, FUNCT, MDFP, XDFP);
+  if (STATE.mode == 1) printTimeUp(FUNCT);
+  writeFiles(TOTIME, XPARAM, GD, XLAST, FUNCT, STATE);
   CLOSE(9);
   CLOSE(10);
 }
@@ -123,12 +123,46 @@ void printTimeUp(double heat) {
   GEOUT(6);
 }
 
-void writeFiles(double time, const double* x, const double* gd, const double* xlast, double heat, const int* mdfp,
-                const double* xdfp) {
+// The first record: nine integers, nine reals, the time used and the heat. These two are the
+// only functions that know where each value of the state sits in it; the slots they leave
+// unused are written as zeros and skipped when read.
+void putState(RecordWriter& w, const FlepoRestart& s, double time, double heat) {
+  const int integers[kIntegers] = {s.cycle, s.sinceReset, s.evaluations, s.resetRequest, s.nscf, 0, 0, 0, s.mode};
+  const double reals[kReals] = {s.alpha,     s.cosine,     s.dirNorm, s.predictedDrop, s.trialStep,
+                                s.petersHeat, s.longest,   s.timeUsed, 0.0};
+  for (int v : integers) w.put(static_cast<std::int32_t>(v));
+  w.put(reals, kReals).put(time).put(heat);
+}
+
+void getState(RecordReader& r, FlepoRestart& s, double& time, double& heat) {
+  int integers[kIntegers];
+  double reals[kReals];
+  for (int& v : integers) v = r.getInt();
+  r.get(reals, kReals);
+  time = r.getReal();
+  heat = r.getReal();
+  s.cycle = integers[0];
+  s.sinceReset = integers[1];
+  s.evaluations = integers[2];
+  s.resetRequest = integers[3];
+  s.nscf = integers[4];
+  s.mode = integers[8];
+  s.alpha = reals[0];
+  s.cosine = reals[1];
+  s.dirNorm = reals[2];
+  s.predictedDrop = reals[3];
+  s.trialStep = reals[4];
+  s.petersHeat = reals[5];
+  s.longest = reals[6];
+  s.timeUsed = reals[7];
+}
+
+void writeFiles(double time, const double* x, const double* gd, const double* xlast, double heat,
+                const FlepoRestart& state) {
   const Layout l = layout();
   RecordWriter w;
-  for (int k = 0; k < kIntegers; ++k) w.put(static_cast<std::int32_t>(mdfp[k]));
-  w.put(xdfp, kReals).put(time).put(heat).writeTo(9);
+  putState(w, state, time, heat);
+  w.writeTo(9);
   w.put(x, l.nvar).put(gd, l.nvar).writeTo(9);
   w.put(xlast, l.nvar).put(GRADVEC.GRAD.raw(), l.nvar).writeTo(9);
   w.put(&OPTHESS.HPACKED(1), l.nvar * (l.nvar + 1) / 2).writeTo(9);
@@ -158,7 +192,7 @@ void writeFiles(double time, const double* x, const double* gd, const double* xl
   if (l.uhf) w.put(DENSMAT.PBETA.raw(), l.packed).writeTo(10);
 }
 
-void readFiles(double& time, double* x, double* gd, double* xlast, double& heat, int* mdfp, double* xdfp) {
+void readFiles(double& time, double* x, double* gd, double* xlast, double& heat, FlepoRestart& state) {
   const Layout l = layout();
   const std::string nv = std::to_string(l.nvar);
   RecordReader r;
@@ -170,10 +204,7 @@ void readFiles(double& time, double* x, double* gd, double* xlast, double& heat,
   if (r.size() != kFirstRecordBytes)
     runtimeError("The restart file FOR009 was not written by the default optimiser or a path driver: its first "
                  "record holds " + std::to_string(r.size()) + " bytes, not " + std::to_string(kFirstRecordBytes));
-  for (int k = 0; k < kIntegers; ++k) mdfp[k] = r.getInt();
-  r.get(xdfp, kReals);
-  time = r.getReal();
-  heat = r.getReal();
+  getState(r, state, time, heat);
 
   // The variables' record tells the variable count of the job that wrote the file.
   if (r.readFrom(9, "the restart file FOR009") != ReadResult::Ok)

@@ -9,6 +9,7 @@
 #include "control/control.h"
 #include "drivers/drivers.h"
 #include "shared/format.h"
+#include "shared/stop.h"
 #include "shared/storage.h"
 #include "shared/text.h"
 
@@ -24,6 +25,7 @@ constexpr double kPi = 3.14159;
 constexpr double kMassTerm = 3.3212E-24;   // 2 x grams per amu
 constexpr double kReference = 298.0;       // K
 constexpr int kLowest = 100;               // K, lowest first temperature
+constexpr int kMostRows = 1000;            // temperatures one table may hold
 
 struct Range {
   int first = 200, last = 400, step = 10;
@@ -40,6 +42,22 @@ int roundStep(int step) {
   return 100;
 }
 
+// A range whose table would not fit a listing (or whose values no integer holds) ends the job
+// with a message rather than print without end.
+[[noreturn]] void rangeTooLarge() {
+  WRITEF(6, "(//10X,'THE TEMPERATURE RANGE OF THERMO GIVES MORE THAN',I5,' TEMPERATURES')", kMostRows);
+  STOP("temperature range too large");
+}
+
+int kelvin(double value) {
+  if (!(std::fabs(value) < 1.0e8)) rangeTooLarge();
+  return static_cast<int>(value);
+}
+
+void checkRows(const Range& r) {
+  if ((static_cast<double>(r.last) - r.first) / r.step + 1.0 > kMostRows) rangeTooLarge();
+}
+
 // "THERMO(t1,t2,step)": only the parenthesised text is read. Without the closing ")" the
 // parenthesised text ends where the keyword word ends, at the next blank.
 Range readRange() {
@@ -52,7 +70,7 @@ Range readRange() {
   if (close == std::string::npos) close = line.find(' ', static_cast<std::size_t>(at - 1));
   if (close != std::string::npos) line.replace(close, std::string::npos, line.size() - close, ' ');
 
-  r.first = static_cast<int>(READA(line, at));
+  r.first = kelvin(READA(line, at));
   if (r.first < kLowest) {
     // At lower temperatures the classical rotation and translation above stop being good.
     WRITEF(6, "(//10X,'TEMPERATURE RANGE STARTS TOO LOW,',      ' LOWER BOUND IS RESET TO 100K')");
@@ -65,7 +83,7 @@ Range readRange() {
     return r;
   }
   line[comma - 1] = ' ';
-  r.last = static_cast<int>(READA(line, comma));
+  r.last = kelvin(READA(line, comma));
   if (r.last < r.first) {
     r.last = r.first + 200;
     r.step = 10;
@@ -73,11 +91,12 @@ Range readRange() {
   const int comma2 = INDEX(line, ",");
   if (comma2 != 0) {
     line[comma2 - 1] = ' ';
-    r.step = static_cast<int>(READA(line, comma2));
+    r.step = kelvin(READA(line, comma2));
     if (r.step < 1) r.step = 1;
   } else {
     r.step = roundStep((r.last - r.first) / 20);
   }
+  checkRows(r);
   return r;
 }
 

@@ -57,11 +57,30 @@ void SPACE(int MRESET, int& MSET, const double* XPARAM, const double* GRAD, doub
 
 // ---- Restart file of the default optimiser and the path drivers
 
-// MDFP(9) is the mode: 0 reads FOR009 and FOR010 back (stopping when there is no restart file),
-// 1 writes them at a time-out with the instructions to resume, 2 writes them silently. The
-// other arguments are the caller's state: time used (s), variables, trial gradient, stored
-// variables (NVAR each), heat, integer record MDFP(9), real record XDFP(9).
-void DFPSAV(double& TOTIME, double* XPARAM, double* GD, double* XLAST, double& FUNCT, int* MDFP, double* XDFP);
+// The default optimiser's state between cycles that the restart file carries beside the
+// variables, the gradients and the inverse Hessian.
+struct FlepoRestart {
+  int mode = 0;              // 0 read the files back, 1 write them at a time-out, 2 write silently
+  int cycle = 0;             // cycles done in this call
+  int sinceReset = 0;        // cycles since the inverse Hessian was reset
+  int evaluations = 0;       // energy and gradient evaluations
+  int resetRequest = 0;      // 1: the next cycle resets the inverse Hessian
+  int nscf = 0;              // SCF calculations so far (ITCOUNT.NSCF)
+  double alpha = 0.0;        // step along the last direction
+  double cosine = 0.0;       // cosine between the last direction and the downhill gradient
+  double dirNorm = 0.0;      // length of the last direction
+  double predictedDrop = 0.0;  // heat drop the last line search expected, kcal/mol
+  double trialStep = 0.0;    // step of the next Hessian reset's trial point
+  double petersHeat = 0.0;   // reference heat of the gradient-component test, kcal/mol
+  double longest = 0.0;      // longest cycle, s
+  double timeUsed = 0.0;     // time used when written, s
+};
+
+// STATE.mode 0 reads FOR009 and FOR010 back into the arguments and STATE (stopping when there
+// is no restart file), 1 writes them at a time-out with the instructions to resume, 2 writes
+// them silently. The other arguments: time used (s), variables, trial gradient, stored
+// variables (NVAR each), heat.
+void DFPSAV(double& TOTIME, double* XPARAM, double* GD, double* XLAST, double& FUNCT, FlepoRestart& STATE);
 
 // ---- Vibrations and thermodynamics
 

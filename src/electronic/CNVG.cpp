@@ -9,15 +9,26 @@
 
 #include "electronic/electronic.h"
 #include "shared/array.h"
+#include "shared/state.h"
 #include "shared/storage.h"
 #include "shared/text.h"
 
 namespace quelt {
+namespace {
+
+// The occupancy ceiling of this job.
+struct CnvgState {
+  int myCalcno = -1;
+  double pmax = 2.0;  // largest occupancy of an orbital: 1 for UHF, 2 otherwise
+};
+CnvgState cnvg;
+const StateReset cnvgReset("CNVG", Lifetime::Job, [] { cnvg = CnvgState{}; });
+
+}  // namespace
 
 void CNVG(double* PNEXT, double* P, double* P1, int NORBTOT, int ITNUM, double& PL) {
-  static int myCalcno = -1;
-  static double pmax = 2.0;
-  if (newJob(myCalcno)) pmax = hasKey(KEYLINE, "UHF") ? 1.0 : 2.0;
+  if (newJob(cnvg.myCalcno)) cnvg.pmax = hasKey(KEYLINE, "UHF") ? 1.0 : 2.0;
+  const double pmax = cnvg.pmax;
 
   const double damp = ITNUM <= 3 ? 1.0e10 : 0.05;
   const bool extrap = ITNUM % 3 == 0;

@@ -14,8 +14,10 @@
 #include "control/control.h"
 #include "derivatives/derivatives.h"
 #include "electronic/electronic.h"
+#include "shared/constants.h"
 #include "shared/format.h"
 #include "shared/sizes.h"
+#include "shared/state.h"
 #include "shared/stop.h"
 #include "shared/storage.h"
 #include "shared/text.h"
@@ -24,7 +26,6 @@
 namespace quelt {
 namespace {
 
-constexpr double kEvToKcal = 23.061;               // kcal/mol per eV
 constexpr double kDegreesPerRadian = 57.2957795313346;
 constexpr int kMaxElementTypes = 30;               // capacity of METHPEP.ELTYPES
 
@@ -43,8 +44,9 @@ struct JobState {
   std::vector<double> reference;       // the variables at the job's first call
 };
 JobState job;
+const StateReset jobReset("COMPFG", Lifetime::Job, [] { job = JobState{}; });
 
-// Cartesian coordinates of the real atoms, angstrom, rebuilt at every call.
+// Cartesian coordinates of the real atoms, angstrom, rebuilt at every call: work space.
 Array2<double> coords{"COMPFG.COORD"};
 
 void setUpJob(const double* X, bool integrals);
@@ -103,8 +105,10 @@ void COMPFG(const double* X, bool integrals, double& heat, bool fullSCF, double*
   }
 
   // Linear in the variables and zero at the job's first point, matching the constant gradient
-  // correction that the gradient driver adds under AIDER.
-  if (job.aider)
+  // correction that the gradient driver adds under AIDER. It belongs to the job's own variables:
+  // once a driver works in other ones (the force constants' Cartesian coordinates) it no
+  // longer applies.
+  if (job.aider && job.reference.size() == static_cast<std::size_t>(var.NVAR))
     for (int k = 1; k <= var.NVAR; ++k) heat += (X[k - 1] - job.reference[k - 1]) * DERIVS.AIDCOR(k);
 
   if (integrals && job.print) WRITEF(6, "(/10X,' HEAT OF FORMATION',G30.17)", heat);
@@ -157,7 +161,7 @@ void setUpJob(const double* X, bool integrals) {
   job.reference.assign(X, X + OPTVAR.NVAR);
 }
 
-// The distinct element codes below 99 in order of first occurrence. The list is cleared first,
+// The distinct element codes below the dummy atom's in order of first occurrence. The list is cleared first,
 // so that codes of an earlier job never linger in entries this job does not reach.
 void buildElementTypes() {
   const auto& mol = MOLSPEC;
@@ -167,7 +171,7 @@ void buildElementTypes() {
   pep.NELTYPE = 0;
   for (int i = 1; i <= mol.NATREAL; ++i) {
     const int code = mol.ATNUM(i);
-    if (code >= 99 || pep.ELTYPIX(code) != 0) continue;
+    if (code >= kDummyAtom || pep.ELTYPIX(code) != 0) continue;
     if (pep.NELTYPE == kMaxElementTypes) {
       WRITEF(6, "(/,A,I3,A)", " THE MOLECULE HAS MORE THAN", kMaxElementTypes, " DIFFERENT ELEMENTS");
       STOP("more than 30 element types");

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "electronic/electronic.h"
+#include "shared/state.h"
 #include "shared/storage.h"
 #include "shared/text.h"
 
@@ -29,6 +30,14 @@ constexpr int kBlock[9] = {1, 2, 2, 2, 3, 3, 3, 3, 3};
 constexpr int kSlot[9] = {3, 4, 2, 3, 1, 4, 3, 2, 5};
 // |m| of each slot 1..5
 constexpr int kAbsM[5] = {2, 1, 0, 1, 2};
+
+// Which overlaps this job uses.
+struct DiatState {
+  int myCalcno = -1;
+  bool analyt = false;  // ANALYT: overlaps from the Gaussian expansion
+};
+DiatState diat;
+const StateReset diatReset("DIAT", Lifetime::Job, [] { diat = DiatState{}; });
 
 }  // namespace
 
@@ -75,12 +84,8 @@ void slaterOverlapMatrix(int elemA, const double zetaA[3], int elemB, const doub
 }
 
 void DIAT(int ni, int nj, const double xi[3], const double xj[3], Block9& DI) {
-  static int myCalcno = -1;
-  static bool analyt = false;
-  if (newJob(myCalcno)) {
-    analyt = hasKey(KEYLINE, "ANALYT");
-  }
-  if (!analyt) {
+  if (newJob(diat.myCalcno)) diat.analyt = hasKey(KEYLINE, "ANALYT");
+  if (!diat.analyt) {
     const auto& z = ZETAS;
     const double za[3] = {z.ZS(ni), z.ZP(ni), z.ZD(ni)}, zb[3] = {z.ZS(nj), z.ZP(nj), z.ZD(nj)};
     slaterOverlapMatrix(ni, za, nj, zb, xi, xj, DI);

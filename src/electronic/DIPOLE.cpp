@@ -9,6 +9,7 @@
 
 #include "electronic/electronic.h"
 #include "shared/format.h"
+#include "shared/state.h"
 #include "shared/storage.h"
 #include "shared/text.h"
 
@@ -45,6 +46,7 @@ struct JobState {
   bool noShift = false;               // FORCE or IRC: no centre-of-mass shift, DIPV filled
 };
 JobState job;
+const StateReset jobReset("DIPOLE", Lifetime::Job, [] { job = JobState{}; });
 
 void setUpJob(const double* Q) {
   const auto& mol = MOLSPEC;

@@ -6,6 +6,7 @@
 // Reads  METHPEP.METHIDX, SOLIDS.NTVEC (per job), CALCNO    Writes  F, FOCK2W (per job)
 #include "electronic/electronic.h"
 #include "shared/array.h"
+#include "shared/state.h"
 #include "shared/storage.h"
 
 namespace quelt {
@@ -39,12 +40,24 @@ void buildTables() {
 
 inline long pk(int i, int j) { return i >= j ? packedIndex(i, j) : packedIndex(j, i); }
 
+// The pair tables are built once per job.
+struct Fock2State {
+  int myCalcno = -1;  // CALCNO of the job the tables were built for
+};
+Fock2State fock2;
+const StateReset fock2Reset("FOCK2", Lifetime::Job, [] { fock2 = Fock2State{}; });
+
+// Each atom's 4 x 4 block of the total density, grown to the largest molecule seen.
+struct Fock2Work {
+  Array1<double> blocks{"FOCK2.blocks"};
+};
+Fock2Work work;
+
 }  // namespace
 
 void FOCK2(double* F, const double* PTOT, const double* P, const double* W, const double* WJ, const double* WK,
            int NATREAL, const int* ORBFST, const int* ORBMID, const int* ORBLST) {
-  static int myCalcno = -1;
-  if (newJob(myCalcno)) buildTables();
+  if (newJob(fock2.myCalcno)) buildTables();
   const auto& tab = FOCK2W;
   const bool noTvec = tab.NOTVEC == 1;
 
@@ -109,7 +122,7 @@ void FOCK2(double* F, const double* PTOT, const double* P, const double* W, cons
   }
 
   // Molecules. Each atom's 4 x 4 block of the total density, both triangles, rows first.
-  static Array1<double> blocks{"FOCK2.blocks"};
+  Array1<double>& blocks = work.blocks;
   if (blocks.size() < 16 * NATREAL) blocks.resize(16 * NATREAL);
   for (int a = 1; a <= NATREAL; ++a) {
     if (last(a) - first(a) + 1 < 4) continue;

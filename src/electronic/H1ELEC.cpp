@@ -6,13 +6,23 @@
 #include <cmath>
 
 #include "electronic/electronic.h"
+#include "shared/state.h"
 #include "shared/storage.h"
 #include "shared/text.h"
 
 namespace quelt {
+namespace {
+
+// The cell range of a solid is set once per job.
+struct H1elecState {
+  int myCalcno = -1;  // CALCNO of the job whose cell range is set
+};
+H1elecState h1elec;
+const StateReset h1elecReset("H1ELEC", Lifetime::Job, [] { h1elec = H1elecState{}; });
+
+}  // namespace
 
 void H1ELEC(int ni, int nj, const double xi[3], const double xj[3], Block9& SMAT) {
-  static int myCalcno = -1;
   const auto& s = SOLIDS;
   if ((ni == 102 || nj == 102)) {
     const double dx = xi[0] - xj[0], dy = xi[1] - xj[1], dz = xi[2] - xj[2];
@@ -24,7 +34,7 @@ void H1ELEC(int ni, int nj, const double xi[3], const double xj[3], Block9& SMAT
   if (s.NTVEC == 0) {
     DIAT(ni, nj, xi, xj, SMAT);
   } else {
-    if (newJob(myCalcno)) {
+    if (newJob(h1elec.myCalcno)) {
       setCellRange();
     }
     SMAT.zero();

@@ -6,6 +6,7 @@
 
 #include "electronic/electronic.h"
 #include "control/control.h"
+#include "shared/state.h"
 #include "shared/storage.h"
 #include "shared/format.h"
 #include "shared/text.h"
@@ -31,21 +32,32 @@ void addAttraction(double* h, int first, int mid, int last, const double V[10], 
   for (int r = mid + 1; r <= last; ++r) h[at(r, r) - 1] += w * V[0];
 }
 
+
+// How this job builds the matrices: a solid cuts off distant images and pairs each atom with
+// its own images too.
+struct HcoreState {
+  int myCalcno = -1;
+  double cutoff = 1.0e10;  // distance beyond which pair integrals are those of the cut-off
+  int offset = 1;          // 1: pairs of distinct atoms only; 0 also an atom with its own images
+  bool debug = false;      // HCORE: print the matrices
+};
+HcoreState hcore;
+const StateReset hcoreReset("HCORE", Lifetime::Job, [] { hcore = HcoreState{}; });
+
 }  // namespace
 
 void HCORE(const Array2<double>& COORD, Array1<double>& H, Array1<double>& W, Array1<double>& WJ,
            Array1<double>& WK, double& ENUC) {
-  static int myCalcno = -1;
-  static double cutoff = 1.0e10;
-  static int offset = 1;
-  static bool debug = false;
   const auto& mol = MOLSPEC;
-  if (newJob(myCalcno)) {
+  auto& st = hcore;
+  if (newJob(st.myCalcno)) {
     const bool periodic = SOLIDS.NTVEC > 0;
-    cutoff = periodic ? 60.0 : 1.0e10;
-    offset = periodic ? 0 : 1;
-    debug = hasKey(KEYLINE, "HCORE");
+    st.cutoff = periodic ? 60.0 : 1.0e10;
+    st.offset = periodic ? 0 : 1;
+    st.debug = hasKey(KEYLINE, "HCORE");
   }
+  const double cutoff = st.cutoff;
+  const int offset = st.offset;
   const bool periodic = SOLIDS.NTVEC > 0;
   // The field is tested on every call: the polarisability code changes it between calls.
   const bool field = EFIELD(1) != 0.0 || EFIELD(2) != 0.0 || EFIELD(3) != 0.0;
@@ -98,7 +110,7 @@ void HCORE(const Array2<double>& COORD, Array1<double>& H, Array1<double>& W, Ar
       addAttraction(h, ja, mol.ORBMID(j), jb, E2A, w);
     }
   }
-  if (!debug) return;
+  if (!st.debug) return;
   WRITEF(6, "(//10X,'ONE-ELECTRON MATRIX FROM HCORE')");
   VECPRT(H, mol.NORBTOT);
   const int n = std::min(kr - 1, 400);

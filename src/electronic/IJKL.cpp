@@ -13,6 +13,7 @@
 
 #include "derivatives/derivatives.h"
 #include "electronic/electronic.h"
+#include "shared/state.h"
 #include "shared/stop.h"
 #include "shared/storage.h"
 
@@ -24,10 +25,13 @@ struct BlockLayout {
   std::vector<int> start, length;
   int total = 0;
 };
-BlockLayout& layout() {
-  static BlockLayout b;
-  return b;
-}
+struct IjklState {
+  int myCalcno = -1;   // CALCNO of the job the layout was built for
+  BlockLayout layout;
+};
+IjklState ijkl;
+const StateReset ijklReset("IJKL", Lifetime::Job, [] { ijkl = IjklState{}; });
+BlockLayout& layout() { return ijkl.layout; }
 
 void buildLayout() {
   const auto& mol = MOLSPEC;
@@ -58,8 +62,7 @@ void pairDensity(const double* ci, const double* cj, double* P) {
 
 // The job's block layout, rebuilt once per job; returns the length of a block vector.
 int partxyLength() {
-  static int myCalcno = -1;
-  if (newJob(myCalcno)) buildLayout();
+  if (newJob(ijkl.myCalcno)) buildLayout();
   return layout().total;
 }
 

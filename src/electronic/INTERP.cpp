@@ -25,7 +25,9 @@
 
 #include "electronic/electronic.h"
 #include "shared/array.h"
+#include "shared/constants.h"
 #include "shared/format.h"
+#include "shared/state.h"
 #include "shared/stop.h"
 #include "shared/storage.h"
 #include "shared/text.h"
@@ -38,7 +40,6 @@ constexpr const char* kSearchTable =
     "(/,14X,' X ',10X,' F(X) ',9X,' DF/DX ','   ROTATION (DEGREES)',/,'      OLD ',F10.5,3F15.10,/,"
     "'  CURRENT ',F10.5,3F15.10,/,' PREDICTED',F10.5,3F15.10,/)";
 constexpr const char* kRotationAngle = "(' ROTATION ANGLE:',F12.4)";
-constexpr double kEvToKcal = 23.061;
 constexpr double kRadToDeg = 57.29578;
 constexpr double kQuarterTurn = 1.5708;
 constexpr int kMostPoints = 10;  // a search ends once more points than this are tabulated
@@ -56,8 +57,15 @@ struct Search {
 };
 
 // Alpha (or closed-shell) and beta sets are followed apart: their searches never overlap in
-// time, but each needs its own previous orbitals.
-Search searches[2];
+// time, but each needs its own previous orbitals. Every SCF starts its searches anew, so none
+// reaches into the next job.
+struct InterpState {
+  int myCalcno = -1;
+  bool debug = false;   // INTERP with DEBUG: print the tabulated points
+  Search searches[2];  // alpha (or closed-shell), beta
+};
+InterpState interp;
+const StateReset interpReset("INTERP", Lifetime::Job, [] { interp = InterpState{}; });
 
 void orbitalsAt(const Search& s, double X, double* C) {
   const int n = s.n, nocc = s.nocc, nvirt = n - nocc, m = static_cast<int>(s.theta.size());
@@ -218,9 +226,8 @@ void SPLINE() {
 
 void INTERP(int N, int NOCCUP, int NVIRT, int& MODE, double E, const double* F, double* C, double* W1,
             double* W2, double* W3, double* W4, double* /*W5: the same array as W1*/) {
-  static int myCalcno = -1;
-  static bool debug = false;
-  if (newJob(myCalcno)) debug = hasKey(KEYLINE, "INTERP") && hasKey(KEYLINE, "DEBUG");
+  if (newJob(interp.myCalcno)) interp.debug = hasKey(KEYLINE, "INTERP") && hasKey(KEYLINE, "DEBUG");
+  const bool debug = interp.debug;
   static const double eps = [] {
     double e = 0.0, eta = 0.0;
     EPSETA(e, eta);
@@ -230,7 +237,7 @@ void INTERP(int N, int NOCCUP, int NVIRT, int& MODE, double E, const double* F, 
     runtimeError("The orbital interpolation was given " + std::to_string(NOCCUP) + " occupied and " +
                  std::to_string(NVIRT) + " virtual orbitals for " + std::to_string(N) + " orbitals");
   auto& tab = SPLINW;
-  Search& s = searches[C == EIGVEC.CBETAV.raw() ? 1 : 0];
+  Search& s = interp.searches[C == EIGVEC.CBETAV.raw() ? 1 : 0];
   const std::size_t un = static_cast<std::size_t>(N);
   const std::size_t square = un * un, packed = un * (un + 1) / 2;
 

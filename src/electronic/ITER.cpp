@@ -13,6 +13,7 @@
 #include "electronic/electronic.h"
 #include "shared/format.h"
 #include "shared/sizes.h"
+#include "shared/state.h"
 #include "shared/stop.h"
 #include "shared/storage.h"
 #include "shared/text.h"
@@ -71,29 +72,79 @@ struct PulayHistory {
   }
 };
 
-// State kept from call to call. Per-job members are rebuilt by the first call of each job; the
-// others carry over from call to call and job to job. The values below are those of program
-// start: the current alpha shift 1.0 is also what every completed call leaves for the next.
-struct State {
+// What the keywords and the molecule fix for the SCF of a job; rebuilt by its first call.
+struct JobShape {
+  int linear = 0;                // packed length of a matrix
+  int nalfel2 = 0, nbetel2 = 0;  // highest occupied alpha and beta levels
+  bool halfel = false;           // fractionally occupied open shells
+  bool capflag = false;          // capped bonds (code 102) present
+  bool ci = false, uhf = false, force = false, saddle = false;
+  bool titleFlag = false;        // print the title of a failure
+  int fillmo = 0;                // orbital to follow (FILL=), negated until SWAP takes it
+  int itry = 200;                // iteration limit
+  double scfcrt = 1.0e-4;        // SCF criterion, kcal/mol
+  double epsPrime = 0.0;         // smallest energy change the precision resolves, per eV of energy
+};
+
+// The job's print switches.
+struct PrintSwitches {
+  bool debug = false, eigs = false, plPrint = false, oneElec = false, densPrint = false;
+  bool fockPrint = false, vectPrint = false, iterPrint = false, times = false;
+};
+
+// The convergers of the job: the keywords set them, and an SCF that runs long forces them on.
+struct Convergers {
+  bool ckswitch = false;   // Camp-King orbital interpolation
+  bool pulswitch = false;  // Pulay extrapolation
+  bool allonflag = false;  // every converger is on
+  bool pdiagok = false;    // the fast pseudo-diagonalisation may be used
+  bool pdsafe = false;     // the density has once been close enough for it
+  double shift = 0.0;      // requested level shift (SHIFT=, negated), or the dynamic-shift sentinel
+  double ceiling = 20.0;   // upper bound of the alpha shift
+};
+
+struct IterJob {
   int myCalcno = -1;
-  // per job
-  int linear = 0, nalfel2 = 0, nbetel2 = 0;
-  bool debug = false, saddle = false, eigs = false, plPrint = false, oneElec = false, densPrint = false;
-  bool fockPrint = false, vectPrint = false, iterPrint = false, times = false, force = false;
-  bool ci = false, uhf = false, halfel = false, capflag = false, titleFlag = false;
-  bool ckswitch = false, pulswitch = false, allonflag = false, pdiagok = false, pdsafe = false;
-  int fillmo = 0, itry = 200;
-  double scfcrt = 1.0e-4, shift = 0.0, ceiling = 20.0, epsPrime = 0.0;
-  // carried over
-  double shiftTerm = 0.0, prevTerm = 0.0, shiftEnergy = 0.0;
-  double shiftA = 1.0, shiftB = 0.0, savedA = 0.0, savedB = 0.0;
-  double pl = 0.0, plbeta = 0.0, eseltol = 0.0, heat = 0.0, deltae = 0.0;
-  double lastTime = 0.0;
+  JobShape shape;
+  PrintSwitches print;
+  Convergers conv;
+};
+
+// The level shift, carried from call to call and from job to job: the alpha shift 1.0 is also
+// what every completed call leaves for the next.
+struct LevelShift {
+  double shiftTerm = 0.0, prevTerm = 0.0;  // dynamic term of this and of the previous iteration
+  double shiftEnergy = 0.0;                // what the shift adds to the heat of open shells
+  double shiftA = 1.0, shiftB = 0.0;       // alpha and beta shifts, eV
+  double savedA = 0.0, savedB = 0.0;       // the shifts of the last iteration that moved the density
+};
+
+// The latest iteration's convergence measures, carried over like the shift.
+struct Progress {
+  double pl = 0.0, plbeta = 0.0;  // largest density change, alpha (or total) and beta
+  double eseltol = 0.0;           // energy tolerance, kcal/mol
+  double heat = 0.0;              // heat of formation, kcal/mol
+  double deltae = 0.0;            // its change over the iteration
+  double lastTime = 0.0;          // clock at the start of the call's timing
+};
+
+// The heats of the last iterations, for the rapid exit of an optimisation.
+struct RapidExitHistory {
   int lowerCount = 0, higherCount = 0;
   double history[5] = {0, 0, 0, 0, 0};
+};
+
+struct IterCarried {
+  LevelShift lvl;
+  Progress prog;
+  RapidExitHistory rapid;
   PulayHistory pulayA, pulayB;
 };
-State st;
+
+IterJob job;
+const StateReset jobReset("ITER", Lifetime::Job, [] { job = IterJob{}; });
+IterCarried carried;
+const StateReset carriedReset("ITER.carried", Lifetime::Run, [] { carried = IterCarried{}; });
 
 long diag(int i) { return packedIndex(i, i); }
 
@@ -125,11 +176,11 @@ void addTwoElectron(double* F, const double* P, const double* PO, const Array1<d
 double levelGap(const Array1<double>& e, int homo, int n) { return homo < n ? e(homo + 1) - e(homo) : 0.0; }
 
 void printEigen(const char* vectorsFormat, const char* label, int itnum, Array1<double>& C, Array1<double>& E, int n) {
-  if (st.vectPrint && st.debug) {
+  if (job.print.vectPrint && job.print.debug) {
     WRITEF(6, vectorsFormat, label, itnum);
     int rows = n;
     MATOUT(C.raw(), E.raw(), n, rows, n);
-  } else if (st.eigs) {
+  } else if (job.print.eigs) {
     FItems items{FItem(label), FItem(itnum)};
     for (int i = 1; i <= n; ++i) items.emplace_back(E(i));
     WRITEF(6, kEigenvalues, items);
@@ -138,8 +189,8 @@ void printEigen(const char* vectorsFormat, const char* label, int itnum, Array1<
 
 double elapsed() {
   const double now = SECOND();
-  const double d = now - st.lastTime;
-  st.lastTime = now;
+  const double d = now - carried.prog.lastTime;
+  carried.prog.lastTime = now;
   return d;
 }
 
@@ -151,50 +202,50 @@ void setUpJob() {
   const int n = mol.NORBTOT;
   double eps = 0.0, eta = 0.0;
   EPSETA(eps, eta);
-  st.epsPrime = 230.61 * eps;
-  st.linear = n * (n + 1) / 2;
-  st.nalfel2 = mol.NELALF + mol.NOPENHI;
-  st.nbetel2 = mol.NELBET + mol.NOPENHI;
-  st.halfel = mol.NCLOSED != mol.NOPENHI && mol.OCCOPEN != 2.0 && mol.OCCOPEN != 0.0;
-  st.capflag = false;
-  for (int a = 1; a <= mol.NATREAL; ++a) st.capflag = st.capflag || mol.ATNUM(a) == 102;
+  job.shape.epsPrime = 230.61 * eps;
+  job.shape.linear = n * (n + 1) / 2;
+  job.shape.nalfel2 = mol.NELALF + mol.NOPENHI;
+  job.shape.nbetel2 = mol.NELBET + mol.NOPENHI;
+  job.shape.halfel = mol.NCLOSED != mol.NOPENHI && mol.OCCOPEN != 2.0 && mol.OCCOPEN != 0.0;
+  job.shape.capflag = false;
+  for (int a = 1; a <= mol.NATREAL; ++a) job.shape.capflag = job.shape.capflag || mol.ATNUM(a) == 102;
 
-  st.debug = hasKey(keys, "DEBUG");
-  st.saddle = hasKey(keys, "SADDLE");
-  st.eigs = hasKey(keys, "EIGS");
-  st.plPrint = hasKey(keys, " PL ");
-  st.oneElec = hasKey(keys, "1ELE");
-  st.densPrint = hasKey(keys, " DENS");
-  st.fockPrint = hasKey(keys, "FOCK");
-  st.vectPrint = hasKey(keys, "VECT");
-  st.iterPrint = hasKey(keys, "ITER");
-  st.times = hasKey(keys, "TIMES");
-  st.force = hasKey(keys, "FORCE");
-  st.ci = hasKey(keys, "MICROS") || hasKey(keys, "C.I.");
-  st.uhf = hasKey(keys, "UHF");
-  st.titleFlag = (PATHCT.PATHAT == 0 && !st.saddle) || st.debug;
-  st.fillmo = hasKey(keys, "FILL") ? -static_cast<int>(READA(keys, INDEX(keys, "FILL"))) : 0;
-  st.shift = hasKey(keys, "SHIFT") ? -READA(keys, INDEX(keys, "SHIFT")) : 0.0;
-  st.itry = hasKey(keys, "ITRY") ? static_cast<int>(READA(keys, INDEX(keys, "ITRY"))) : 200;
-  st.ceiling = 20.0;
-  if (st.shift != 0.0) st.shiftTerm = st.shift;
-  st.ckswitch = hasKey(keys, "KING") || hasKey(keys, "CAMP");
-  st.pulswitch = hasKey(keys, "PULAY");
-  st.allonflag = st.pulswitch || st.ckswitch;
-  st.pdiagok = false;
-  st.pdsafe = std::fabs(st.shift) < 0.001;
-  if (st.ckswitch && std::fabs(st.shift) > 1.0e-5) st.shift = kSentinelShift;
+  job.print.debug = hasKey(keys, "DEBUG");
+  job.shape.saddle = hasKey(keys, "SADDLE");
+  job.print.eigs = hasKey(keys, "EIGS");
+  job.print.plPrint = hasKey(keys, " PL ");
+  job.print.oneElec = hasKey(keys, "1ELE");
+  job.print.densPrint = hasKey(keys, " DENS");
+  job.print.fockPrint = hasKey(keys, "FOCK");
+  job.print.vectPrint = hasKey(keys, "VECT");
+  job.print.iterPrint = hasKey(keys, "ITER");
+  job.print.times = hasKey(keys, "TIMES");
+  job.shape.force = hasKey(keys, "FORCE");
+  job.shape.ci = hasKey(keys, "MICROS") || hasKey(keys, "C.I.");
+  job.shape.uhf = hasKey(keys, "UHF");
+  job.shape.titleFlag = (PATHCT.PATHAT == 0 && !job.shape.saddle) || job.print.debug;
+  job.shape.fillmo = hasKey(keys, "FILL") ? -static_cast<int>(READA(keys, INDEX(keys, "FILL"))) : 0;
+  job.conv.shift = hasKey(keys, "SHIFT") ? -READA(keys, INDEX(keys, "SHIFT")) : 0.0;
+  job.shape.itry = hasKey(keys, "ITRY") ? static_cast<int>(READA(keys, INDEX(keys, "ITRY"))) : 200;
+  job.conv.ceiling = 20.0;
+  if (job.conv.shift != 0.0) carried.lvl.shiftTerm = job.conv.shift;
+  job.conv.ckswitch = hasKey(keys, "KING") || hasKey(keys, "CAMP");
+  job.conv.pulswitch = hasKey(keys, "PULAY");
+  job.conv.allonflag = job.conv.pulswitch || job.conv.ckswitch;
+  job.conv.pdiagok = false;
+  job.conv.pdsafe = std::fabs(job.conv.shift) < 0.001;
+  if (job.conv.ckswitch && std::fabs(job.conv.shift) > 1.0e-5) job.conv.shift = kSentinelShift;
   ITCOUNT.SCFSTAT = 1;
 
   if (!hasKey(keys, "RESTART") && !hasKey(keys, "OLDENS")) {
     ITCOUNT.NSCF = 0;
-    for (int k = 1; k <= st.linear; ++k) den.PTOT(k) = den.PALPHA(k) = den.PBETA(k) = 0.0;
-    double ya = st.nalfel2 / (st.nalfel2 + st.nbetel2 + 1.0e-6), yb = 1.0 - ya;
+    for (int k = 1; k <= job.shape.linear; ++k) den.PTOT(k) = den.PALPHA(k) = den.PBETA(k) = 0.0;
+    double ya = job.shape.nalfel2 / (job.shape.nalfel2 + job.shape.nbetel2 + 1.0e-6), yb = 1.0 - ya;
     if (ya < 1.0e-6) ya = 0.5;
     if (yb < 1.0e-6) yb = 0.5;
     // A UHF singlet starts with alpha and beta diagonals made unequal orbital by orbital, so
     // the solution may break the spin symmetry.
-    double rndfac = (st.uhf && st.nalfel2 == st.nbetel2) ? 1.1 : 1.0;
+    double rndfac = (job.shape.uhf && job.shape.nalfel2 == job.shape.nbetel2) ? 1.1 : 1.0;
     for (int i = 1; i <= n; ++i) {
       const double d = ORBDIAG.ORBP0(i);
       den.PTOT(diag(i)) = d;
@@ -202,7 +253,7 @@ void setUpJob() {
       rndfac = 1.0 / rndfac;
       den.PBETA(diag(i)) = d * rndfac * yb;
     }
-    for (int k = 1; k <= st.linear; ++k) {
+    for (int k = 1; k <= job.shape.linear; ++k) {
       SCFOLD.ARR(1, k) = den.PALPHA(k);
       SCFOLD.ARR(3, k) = den.PBETA(k);
     }
@@ -215,18 +266,18 @@ void setUpJob() {
       RecordReader r;
       if (r.readFrom(10, "the density file") != ReadResult::Ok)
         runtimeError("The density file FOR010 ended or could not be read before its density matrix");
-      r.get(p.raw(), st.linear);
+      r.get(p.raw(), job.shape.linear);
     };
     readPacked(den.PALPHA);
-    if (st.uhf) {
+    if (job.shape.uhf) {
       readPacked(den.PBETA);
-      for (int k = 1; k <= st.linear; ++k) {
+      for (int k = 1; k <= job.shape.linear; ++k) {
         den.PTOT(k) = den.PALPHA(k) + den.PBETA(k);
         SCFOLD.ARR(1, k) = den.PALPHA(k);
         SCFOLD.ARR(3, k) = den.PBETA(k);
       }
     } else {
-      for (int k = 1; k <= st.linear; ++k) {
+      for (int k = 1; k <= job.shape.linear; ++k) {
         den.PBETA(k) = den.PALPHA(k);
         den.PTOT(k) = 2.0 * den.PALPHA(k);
         SCFOLD.ARR(1, k) = SCFOLD.ARR(3, k) = den.PALPHA(k);
@@ -235,24 +286,24 @@ void setUpJob() {
   }
 
   if (hasKey(keys, "SCFCRT")) {
-    st.scfcrt = READA(keys, INDEX(keys, "SCFCRT"));
+    job.shape.scfcrt = READA(keys, INDEX(keys, "SCFCRT"));
     // A negative criterion has no meaning and its square root cannot be taken.
-    if (st.scfcrt < 0.0) {
+    if (job.shape.scfcrt < 0.0) {
       WRITEF(6, "(A)", " SCFCRT MUST NOT BE NEGATIVE");
       STOP("negative SCFCRT");
     }
-    WRITEF(6, kCriterion, st.scfcrt);
-    if (st.scfcrt < 1.0e-12) WRITEF(6, kLoopRisk);
+    WRITEF(6, kCriterion, job.shape.scfcrt);
+    if (job.shape.scfcrt < 1.0e-12) WRITEF(6, kLoopRisk);
   } else {
     double c = 1.0e-4;
     if (hasKey(keys, "PREC")) c *= 0.01;
     if (hasKey(keys, "POLAR") || hasKey(keys, "NLLSQ") || hasKey(keys, "SIGMA")) c *= 0.001;
-    if (st.force) c *= 1.0e-4;
+    if (job.shape.force) c *= 1.0e-4;
     if (mol.NOPENHI - mol.NCLOSED > 4) c *= 0.1;
     if (c <= 1.0e-12) c = 1.0e-12;
     if (hasKey(keys, "POLAR")) c = 1.0e-11;
-    st.scfcrt = c;
-    if (st.iterPrint) WRITEF(6, kCriterion, st.scfcrt);
+    job.shape.scfcrt = c;
+    if (job.print.iterPrint) WRITEF(6, kCriterion, job.shape.scfcrt);
   }
   if (!hasKey(keys, "1SCF")) OPTCTL.PASSFLG = 0;
 }
@@ -261,18 +312,18 @@ void setUpJob() {
 // (or below) the lowest heat of the job, so this geometry will not be chosen anyway.
 bool rapidExit(double heat) {
   const double low = OPTCTL.LOWHEAT;
-  if (OPTCTL.RAPIDOK != 1 || low == 0.0 || st.ci || st.halfel) return false;
+  if (OPTCTL.RAPIDOK != 1 || low == 0.0 || job.shape.ci || job.shape.halfel) return false;
   const bool higher = heat >= low;
-  int& count = higher ? st.higherCount : st.lowerCount;
-  (higher ? st.lowerCount : st.higherCount) = 0;
+  int& count = higher ? carried.rapid.higherCount : carried.rapid.lowerCount;
+  (higher ? carried.rapid.lowerCount : carried.rapid.higherCount) = 0;
   count = std::min(count + 1, 5);
-  for (int k = 4; k > 0; --k) st.history[k] = st.history[k - 1];
-  st.history[0] = heat;
+  for (int k = 4; k > 0; --k) carried.rapid.history[k] = carried.rapid.history[k - 1];
+  carried.rapid.history[0] = heat;
   if (count < 4) return false;
   const double band = 0.05 * std::fabs(heat - low);
   for (int k = 0; k + 1 < count; ++k)
-    if (std::fabs(st.history[k] - st.history[k + 1]) > band) return false;
-  if (st.iterPrint)
+    if (std::fabs(carried.rapid.history[k] - carried.rapid.history[k + 1]) > band) return false;
+  if (job.print.iterPrint)
     WRITELIST(6, {FItem(higher ? " RAPID EXIT BECAUSE ENERGY IS CONSISTENTLY HIGHER"
                                : " RAPID EXIT BECAUSE ENERGY IS CONSISTENTLY LOWER")});
   return true;
@@ -286,45 +337,45 @@ void levelShift(int itnum) {
   const int n = mol.NORBTOT;
   const int nalfel1 = std::max(mol.NELALF + mol.NCLOSED, 1);
   const int nbetel1 = std::max(mol.NELBET + mol.NCLOSED, 1);
-  const bool sentinel = std::fabs(st.shift - kSentinelShift) < 1.0e-5;
+  const bool sentinel = std::fabs(job.conv.shift - kSentinelShift) < 1.0e-5;
   if (itnum > 1) {
-    if (!st.pdiagok || st.halfel || st.ckswitch) {
-      st.shiftA = levelGap(eig.EALPHA, nalfel1, n) + st.shiftTerm + st.shiftA;
+    if (!job.conv.pdiagok || job.shape.halfel || job.conv.ckswitch) {
+      carried.lvl.shiftA = levelGap(eig.EALPHA, nalfel1, n) + carried.lvl.shiftTerm + carried.lvl.shiftA;
     } else {
-      st.shiftA = st.deltae > 0.0 ? 1.0 : -0.1;
-      if (st.deltae > 1.0) st.pdiagok = false;
+      carried.lvl.shiftA = carried.prog.deltae > 0.0 ? 1.0 : -0.1;
+      if (carried.prog.deltae > 1.0) job.conv.pdiagok = false;
     }
-    if (st.deltae > 0.0) {
-      if (st.shiftA > 4.0) st.ceiling = 4.5;
-      if (st.ceiling < st.shiftA) st.ceiling = std::max(st.ceiling - 0.5, 0.0);
+    if (carried.prog.deltae > 0.0) {
+      if (carried.lvl.shiftA > 4.0) job.conv.ceiling = 4.5;
+      if (job.conv.ceiling < carried.lvl.shiftA) job.conv.ceiling = std::max(job.conv.ceiling - 0.5, 0.0);
     }
-    st.shiftA = std::max(std::min(st.shiftA, st.ceiling), -20.0);
-    if (std::fabs(st.shiftA - st.ceiling) < 1.0e-5) st.ceiling += 0.01;
-    if (st.pulswitch || sentinel) st.shiftA = st.pdiagok ? 0.0 : -8.0;
-    if (st.uhf) {
-      if (!st.pdiagok || st.halfel || st.ckswitch)
-        st.shiftB = levelGap(eig.EBETAV, nbetel1, n) + st.shiftTerm + st.shiftB;
+    carried.lvl.shiftA = std::max(std::min(carried.lvl.shiftA, job.conv.ceiling), -20.0);
+    if (std::fabs(carried.lvl.shiftA - job.conv.ceiling) < 1.0e-5) job.conv.ceiling += 0.01;
+    if (job.conv.pulswitch || sentinel) carried.lvl.shiftA = job.conv.pdiagok ? 0.0 : -8.0;
+    if (job.shape.uhf) {
+      if (!job.conv.pdiagok || job.shape.halfel || job.conv.ckswitch)
+        carried.lvl.shiftB = levelGap(eig.EBETAV, nbetel1, n) + carried.lvl.shiftTerm + carried.lvl.shiftB;
       else
-        st.shiftB = st.shiftTerm - st.prevTerm;
-      if (st.deltae > 0.0) st.shiftB = std::min(st.shiftB, 4.0);
-      st.shiftB = std::max(std::min(st.shiftB, st.ceiling), -20.0);
-      if (st.pulswitch || sentinel) st.shiftB = st.pdiagok ? 0.0 : -8.0;
-      for (int i = nbetel1 + 1; i <= n; ++i) eig.EBETAV(i) += st.shiftB;
+        carried.lvl.shiftB = carried.lvl.shiftTerm - carried.lvl.prevTerm;
+      if (carried.prog.deltae > 0.0) carried.lvl.shiftB = std::min(carried.lvl.shiftB, 4.0);
+      carried.lvl.shiftB = std::max(std::min(carried.lvl.shiftB, job.conv.ceiling), -20.0);
+      if (job.conv.pulswitch || sentinel) carried.lvl.shiftB = job.conv.pdiagok ? 0.0 : -8.0;
+      for (int i = nbetel1 + 1; i <= n; ++i) eig.EBETAV(i) += carried.lvl.shiftB;
     }
   }
-  st.prevTerm = st.shiftTerm;
+  carried.lvl.prevTerm = carried.lvl.shiftTerm;
   // Close to convergence the shifts stay at the values of the last iteration that moved the
   // density noticeably. The first iteration of a call has no density change of its own yet
   // (what PL holds was left by an earlier call), so it takes the shift it starts with; otherwise
   // a shift that was never saved would replace it by zero and turn the level shift off for good.
-  if (itnum > 1 && st.pl <= 0.005) {
-    st.shiftA = st.savedA;
-    st.shiftB = st.savedB;
+  if (itnum > 1 && carried.prog.pl <= 0.005) {
+    carried.lvl.shiftA = carried.lvl.savedA;
+    carried.lvl.shiftB = carried.lvl.savedB;
   } else {
-    st.savedA = st.shiftA;
-    st.savedB = st.shiftB;
+    carried.lvl.savedA = carried.lvl.shiftA;
+    carried.lvl.savedB = carried.lvl.shiftB;
   }
-  for (int i = nalfel1 + 1; i <= n; ++i) eig.EALPHA(i) += st.shiftA;
+  for (int i = nalfel1 + 1; i <= n; ++i) eig.EALPHA(i) += carried.lvl.shiftA;
 }
 
 // Diagonalisation of one spin set: exact, or with the Pulay extrapolation and the fast
@@ -332,18 +383,18 @@ void levelShift(int itnum) {
 void diagonalise(double* F, const double* P, Array1<double>& C, Array1<double>& E, int nocc, bool fresh,
                  int readyfl, PulayHistory& pu, double& pl) {
   const int n = MOLSPEC.NORBTOT;
-  if (!st.pdiagok) {
+  if (!job.conv.pdiagok) {
     const double t0 = SECOND();
     HQRII(F, n, n, E.raw(), C.raw());
-    if (st.times && st.iterPrint)
-      WRITEF(6, kTimeTwo, "  HQRII:", SECOND() - t0, " INTEGRAL", SECOND() - st.lastTime);
+    if (job.print.times && job.print.iterPrint)
+      WRITEF(6, kTimeTwo, "  HQRII:", SECOND() - t0, " INTEGRAL", SECOND() - carried.prog.lastTime);
     return;
   }
-  if (st.pulswitch && fresh && readyfl > 1) {
+  if (job.conv.pulswitch && fresh && readyfl > 1) {
     pu.size();
     PULAY(F, P, n, pu.commut.raw(), pu.fhist.raw(), pu.emat.raw(), pu.last, pu.nstore, SIZES.packed(), pu.start, pl);
   }
-  if (!st.halfel && !st.ckswitch)
+  if (!job.shape.halfel && !job.conv.ckswitch)
     DIAG(F, C.raw(), nocc, E.raw(), n, n);
   else
     HQRII(F, n, n, E.raw(), C.raw());
@@ -360,37 +411,37 @@ void ITER(const Array1<double>& H, const Array1<double>& W, const Array1<double>
   auto& opt = OPTCTL;
   const int n = mol.NORBTOT;
 
-  st.fillmo = 0;
-  if (newJob(st.myCalcno)) {
+  job.shape.fillmo = 0;
+  if (newJob(job.myCalcno)) {
     setUpJob();
-  } else if (st.force && ITCOUNT.NSCF > 0 && !st.uhf) {
-    for (int k = 1; k <= st.linear; ++k) den.PTOT(k) = 2.0 * den.PALPHA(k);
+  } else if (job.shape.force && ITCOUNT.NSCF > 0 && !job.shape.uhf) {
+    for (int k = 1; k <= job.shape.linear; ++k) den.PTOT(k) = 2.0 * den.PALPHA(k);
   }
-  const long linear = st.linear;
+  const long linear = job.shape.linear;
   H.check(1, static_cast<int>(linear));
   for (Array1<double>* a : {&den.PTOT, &den.PALPHA, &den.PBETA, &fock.FALPHA, &fock.FBETA})
     a->check(1, static_cast<int>(linear));
 
-  if ((st.ci || st.halfel) && !kHaveConfigurationInteraction)
+  if ((job.shape.ci || job.shape.halfel) && !kHaveConfigurationInteraction)
     runtimeError("Open shells with fractional occupancy and C.I. need the C.I. step, which this build lacks");
 
   double eold = 100.0;
   bool ready = false, fresha = true, freshb = true;
-  st.lowerCount = st.higherCount = 0;
-  if (!fullSCF) st.shiftA = 0.0;
-  if (st.pdiagok) st.pdiagok = std::fabs(st.shift) < 0.001;
-  if (opt.PASSFLG == 1) st.pdiagok = false;
+  carried.rapid.lowerCount = carried.rapid.higherCount = 0;
+  if (!fullSCF) carried.lvl.shiftA = 0.0;
+  if (job.conv.pdiagok) job.conv.pdiagok = std::fabs(job.conv.shift) < 0.001;
+  if (opt.PASSFLG == 1) job.conv.pdiagok = false;
 
-  double selcon = st.scfcrt;
-  if (!st.force && !st.halfel) {
-    if (GRADVEC.GNORM > 5.0) selcon = st.scfcrt * GRADVEC.GNORM * 0.2;
-    if (GRADVEC.GNORM > 200.0) selcon = st.scfcrt * 40.0;
+  double selcon = job.shape.scfcrt;
+  if (!job.shape.force && !job.shape.halfel) {
+    if (GRADVEC.GNORM > 5.0) selcon = job.shape.scfcrt * GRADVEC.GNORM * 0.2;
+    if (GRADVEC.GNORM > 200.0) selcon = job.shape.scfcrt * 40.0;
   }
   SRCHE.SELCON = selcon;
   double pltest = 0.05 * std::sqrt(selcon);
-  if (st.uhf && mol.NELALF != mol.NELBET) pltest = 0.001;
-  if (st.iterPrint) WRITEF(6, kSelcon, selcon, pltest);
-  if (st.oneElec && st.debug) {
+  if (job.shape.uhf && mol.NELALF != mol.NELBET) pltest = 0.001;
+  if (job.print.iterPrint) WRITEF(6, kSelcon, selcon, pltest);
+  if (job.print.oneElec && job.print.debug) {
     WRITEF(6, kOneElectron);
     VECPRT(H, n);
   }
@@ -402,191 +453,191 @@ void ITER(const Array1<double>& H, const Array1<double>& W, const Array1<double>
   bool itinc = true;
   bool restartLoop = true;
   bool unshiftedPass = false;  // repeat one Fock build and diagonalisation without shift
-  st.lastTime = SECOND();
+  carried.prog.lastTime = SECOND();
 
   for (;;) {
     if (restartLoop) {
       restartLoop = false;
       itnum = 0;
-      st.pulayA.start = st.pulayB.start = true;
-      modealf = modebet = st.ckswitch ? 1 : 0;
+      carried.pulayA.start = carried.pulayB.start = true;
+      modealf = modebet = job.conv.ckswitch ? 1 : 0;
     }
     if (!unshiftedPass) {
       itinc = modealf != 3 && modebet != 3;
       if (itinc) ++itnum;
-      if (st.times && st.iterPrint) {
+      if (job.print.times && job.print.iterPrint) {
         WRITELIST(6, {});
         WRITEF(6, kTimeOne, "     TIME FOR ITERATION:", elapsed());
       }
-      if (itnum > st.itry - 10 && !st.allonflag) {
+      if (itnum > job.shape.itry - 10 && !job.conv.allonflag) {
         WRITEF(6, kForcedOn);
-        st.allonflag = true;
-        st.shift = kSentinelShift;
+        job.conv.allonflag = true;
+        job.conv.shift = kSentinelShift;
         readyfl = -4;
         eold = 100.0;
-        st.pulswitch = true;
-        st.pdiagok = false;
-        st.ckswitch = !st.halfel;
+        job.conv.pulswitch = true;
+        job.conv.pdiagok = false;
+        job.conv.ckswitch = !job.shape.halfel;
         restartLoop = true;
         continue;
       }
       const bool perturbed = perturb && opt.PASSFLG == 0 && itnum < 2 && fullSCF;
-      const bool shifted = !(std::fabs(st.shiftA) <= 1.0e-10 || st.shift == 0.0);
+      const bool shifted = !(std::fabs(carried.lvl.shiftA) <= 1.0e-10 || job.conv.shift == 0.0);
       if (shifted) levelShift(itnum);
-      startFock(F, H.raw(), den.PALPHA.raw(), st.shiftA, shifted, perturbed, n, linear);
+      startFock(F, H.raw(), den.PALPHA.raw(), carried.lvl.shiftA, shifted, perturbed, n, linear);
     }
     unshiftedPass = false;
     const double tFock = SECOND();
     addTwoElectron(F, den.PALPHA.raw(), den.PBETA.raw(), W, WJ, WK);
-    if (st.times && st.iterPrint) {
+    if (job.print.times && job.print.iterPrint) {
       const double now = SECOND();
-      WRITEF(6, kTimeOne, " LOAD FOCK MAT. INTEGRAL", now - st.lastTime);
-      WRITEF(6, kTimeTwo, "  FOCK1:", now - tFock, "INTEGRAL:", now - st.lastTime);
+      WRITEF(6, kTimeOne, " LOAD FOCK MAT. INTEGRAL", now - carried.prog.lastTime);
+      WRITEF(6, kTimeTwo, "  FOCK1:", now - tFock, "INTEGRAL:", now - carried.prog.lastTime);
     }
-    if (st.uhf) {
+    if (job.shape.uhf) {
       const bool perturbed = perturb && opt.PASSFLG == 0 && itnum < 2 && fullSCF;
-      startFock(FB, H.raw(), den.PBETA.raw(), st.shiftB, st.shiftB != 0.0, perturbed, n, linear);
+      startFock(FB, H.raw(), den.PBETA.raw(), carried.lvl.shiftB, carried.lvl.shiftB != 0.0, perturbed, n, linear);
       addTwoElectron(FB, den.PBETA.raw(), den.PALPHA.raw(), W, WJ, WK);
     }
     if (!fullSCF) break;
-    if (st.fockPrint && st.debug) {
+    if (job.print.fockPrint && job.print.debug) {
       WRITEF(6, kFockLine, itnum);
       VECPRT(F, n);
     }
-    if (itnum >= st.itry) {
-      if (st.deltae < 0.001 && st.pl < 0.0001 && !st.force) {
+    if (itnum >= job.shape.itry) {
+      if (carried.prog.deltae < 0.001 && carried.prog.pl < 0.0001 && !job.shape.force) {
         WRITEF(6, "(A)", " \"\"\"\"\"\"\"\"\"\"\"\"\"\"\"UNABLE TO ACHIEVE SELF-CONSISTENCE, JOB CONTINUING");
         break;
       }
-      if (st.titleFlag) {
+      if (job.shape.titleFlag) {
         writeLine(6, "");
         writeLine(6, "");
         WRITEF(6, "(A)", "          \"\"\"\"\"\"\"\"\"\"\"\"\"UNABLE TO ACHIEVE SELF-CONSISTENCE");
         writeLine(6, "");
       }
-      WRITEF(6, kDeltas, st.deltae, st.pl);
+      WRITEF(6, kDeltas, carried.prog.deltae, carried.prog.pl);
       ITCOUNT.TERMCODE = 9;
       ITCOUNT.SCFSTAT = 2;
-      if constexpr (kHaveResultsReport) WRITMO(opt.TSTART, st.heat);
+      if constexpr (kHaveResultsReport) WRITMO(opt.TSTART, carried.prog.heat);
       STOP("SCF failed");
     }
 
     EE = HELECT(n, den.PALPHA.raw(), H.raw(), F);
-    if (st.uhf)
+    if (job.shape.uhf)
       EE += HELECT(n, den.PBETA.raw(), H.raw(), FB);
     else
       EE *= 2.0;
-    if (st.capflag) EE += CAPCOR(mol.ATNUM.raw(), mol.ORBFST.raw(), mol.ORBLST.raw(), mol.NATREAL, den.PTOT.raw(), H.raw());
-    if (st.shift != 0.0)
-      st.shiftEnergy = (2.0 - mol.OCCOPEN) * mol.OCCOPEN * (mol.NOPENHI - mol.NCLOSED) * st.shiftA * kShiftEnergy;
-    st.heat = (EE + CORENRG.ECORE) * kEvToKcal + st.shiftEnergy + ATPARM.ATHSUM;
+    if (job.shape.capflag) EE += CAPCOR(mol.ATNUM.raw(), mol.ORBFST.raw(), mol.ORBLST.raw(), mol.NATREAL, den.PTOT.raw(), H.raw());
+    if (job.conv.shift != 0.0)
+      carried.lvl.shiftEnergy = (2.0 - mol.OCCOPEN) * mol.OCCOPEN * (mol.NOPENHI - mol.NCLOSED) * carried.lvl.shiftA * kShiftEnergy;
+    carried.prog.heat = (EE + CORENRG.ECORE) * kEvToKcal + carried.lvl.shiftEnergy + ATPARM.ATHSUM;
 
     if (itinc) {
-      st.deltae = st.heat - eold;
-      st.shiftTerm = st.deltae > 0.0 ? st.shiftTerm - 1.0 : st.shiftTerm * 0.975 + 0.05;
-      st.eseltol = std::max(st.epsPrime * std::max(std::fabs(EE), 1.0), selcon);
+      carried.prog.deltae = carried.prog.heat - eold;
+      carried.lvl.shiftTerm = carried.prog.deltae > 0.0 ? carried.lvl.shiftTerm - 1.0 : carried.lvl.shiftTerm * 0.975 + 0.05;
+      carried.prog.eseltol = std::max(job.shape.epsPrime * std::max(std::fabs(EE), 1.0), selcon);
       bool converged = itnum >= 5 && ready &&
-                       (st.pl == 0.0 || (st.pl < pltest && std::fabs(st.deltae) < st.eseltol));
-      if (!converged) converged = rapidExit(st.heat);
+                       (carried.prog.pl == 0.0 || (carried.prog.pl < pltest && std::fabs(carried.prog.deltae) < carried.prog.eseltol));
+      if (!converged) converged = rapidExit(carried.prog.heat);
       if (converged) {
-        if (std::fabs(st.shiftA) < 1.0e-10) break;
-        st.shiftA = st.shiftB = 0.0;
+        if (std::fabs(carried.lvl.shiftA) < 1.0e-10) break;
+        carried.lvl.shiftA = carried.lvl.shiftB = 0.0;
         for (long k = 0; k < linear; ++k) F[k] = H(static_cast<int>(k + 1));
         fresha = freshb = true;
         unshiftedPass = true;
         continue;
       }
-      ready = readyfl >= 1 && (std::fabs(st.deltae) < 10.0 * st.eseltol || st.pl == 0.0);
+      ready = readyfl >= 1 && (std::fabs(carried.prog.deltae) < 10.0 * carried.prog.eseltol || carried.prog.pl == 0.0);
       ++readyfl;
     }
 
-    if (st.plPrint || (st.iterPrint && itnum > st.itry - 20)) {
-      if (std::fabs(st.heat) > 99999.0) st.heat = std::copysign(9999.0, st.heat);
-      if (std::fabs(st.deltae) > 9999.0) st.deltae = 0.0;
-      if (itinc) WRITEF(6, kIteration, itnum, st.pl, st.plbeta, st.heat, st.deltae);
+    if (job.print.plPrint || (job.print.iterPrint && itnum > job.shape.itry - 20)) {
+      if (std::fabs(carried.prog.heat) > 99999.0) carried.prog.heat = std::copysign(9999.0, carried.prog.heat);
+      if (std::fabs(carried.prog.deltae) > 9999.0) carried.prog.deltae = 0.0;
+      if (itinc) WRITEF(6, kIteration, itnum, carried.prog.pl, carried.prog.plbeta, carried.prog.heat, carried.prog.deltae);
     }
-    if (itinc) eold = st.heat;
+    if (itinc) eold = carried.prog.heat;
 
     // Alpha (or RHF) set.
     if constexpr (kHaveOrbitalInterpolation) {
-      if (itnum > 2 && st.ckswitch && fresha)
-        INTERP(n, st.nalfel2, n - st.nalfel2, modealf, st.heat * kKcalToEv, F, eig.CALPHA.raw(), SCFOLD1.start(1),
+      if (itnum > 2 && job.conv.ckswitch && fresha)
+        INTERP(n, job.shape.nalfel2, n - job.shape.nalfel2, modealf, carried.prog.heat * kKcalToEv, F, eig.CALPHA.raw(), SCFOLD1.start(1),
                SCFSCR.start(1), SCFSCR.start(2), SCFSCR.start(3), SCFOLD1.start(1));
     }
     freshb = false;
     if (modealf != 3) {
       freshb = true;
-      if (st.times && st.iterPrint) WRITEF(6, kTimeTwo, " ADJUST DAMPER  INTEGRAL", SECOND() - st.lastTime);
-      diagonalise(F, den.PALPHA.raw(), eig.CALPHA, eig.EALPHA, st.nalfel2, fresha, readyfl, st.pulayA, st.pl);
-      printEigen(kVectorsAlpha, st.uhf ? "ALPHA" : "     ", itnum, eig.CALPHA, eig.EALPHA, n);
+      if (job.print.times && job.print.iterPrint) WRITEF(6, kTimeTwo, " ADJUST DAMPER  INTEGRAL", SECOND() - carried.prog.lastTime);
+      diagonalise(F, den.PALPHA.raw(), eig.CALPHA, eig.EALPHA, job.shape.nalfel2, fresha, readyfl, carried.pulayA, carried.prog.pl);
+      printEigen(kVectorsAlpha, job.shape.uhf ? "ALPHA" : "     ", itnum, eig.CALPHA, eig.EALPHA, n);
     }
-    if (st.fillmo != 0) SWAP(eig.CALPHA.raw(), n, n, mol.NCLOSED, st.fillmo);
-    double* pa = st.uhf ? den.PALPHA.raw() : den.PTOT.raw();
-    DENSIT(eig.CALPHA.raw(), n, n, mol.NCLOSED, st.nalfel2, mol.OCCOPEN, pa, 1);
-    if (modealf != 3 && !(st.pdiagok && st.pulswitch)) CNVG(pa, SCFOLD.start(1), SCFOLD.start(2), n, itnum, st.pl);
+    if (job.shape.fillmo != 0) SWAP(eig.CALPHA.raw(), n, n, mol.NCLOSED, job.shape.fillmo);
+    double* pa = job.shape.uhf ? den.PALPHA.raw() : den.PTOT.raw();
+    DENSIT(eig.CALPHA.raw(), n, n, mol.NCLOSED, job.shape.nalfel2, mol.OCCOPEN, pa, 1);
+    if (modealf != 3 && !(job.conv.pdiagok && job.conv.pulswitch)) CNVG(pa, SCFOLD.start(1), SCFOLD.start(2), n, itnum, carried.prog.pl);
 
-    if (st.uhf) {
+    if (job.shape.uhf) {
       if constexpr (kHaveOrbitalInterpolation) {
-        if (itnum > 2 && st.ckswitch && freshb)
-          INTERP(n, st.nbetel2, n - st.nbetel2, modebet, st.heat * kKcalToEv, FB, eig.CBETAV.raw(), SCFOLD1.start(1),
+        if (itnum > 2 && job.conv.ckswitch && freshb)
+          INTERP(n, job.shape.nbetel2, n - job.shape.nbetel2, modebet, carried.prog.heat * kKcalToEv, FB, eig.CBETAV.raw(), SCFOLD1.start(1),
                  SCFSCR.start(1), SCFSCR.start(2), SCFSCR.start(3), SCFOLD1.start(1));
       }
       fresha = false;
       if (modebet != 3) {
         fresha = true;
-        diagonalise(FB, den.PBETA.raw(), eig.CBETAV, eig.EBETAV, st.nbetel2, freshb, readyfl, st.pulayB, st.plbeta);
+        diagonalise(FB, den.PBETA.raw(), eig.CBETAV, eig.EBETAV, job.shape.nbetel2, freshb, readyfl, carried.pulayB, carried.prog.plbeta);
         printEigen(kVectorsBeta, " BETA", itnum, eig.CBETAV, eig.EBETAV, n);
       }
-      DENSIT(eig.CBETAV.raw(), n, n, 0, st.nbetel2, mol.OCCOPEN, den.PBETA.raw(), 1);
-      if (!(st.pdiagok && st.pulswitch)) CNVG(den.PBETA.raw(), SCFOLD.start(3), SCFOLD.start(4), n, itnum, st.plbeta);
+      DENSIT(eig.CBETAV.raw(), n, n, 0, job.shape.nbetel2, mol.OCCOPEN, den.PBETA.raw(), 1);
+      if (!(job.conv.pdiagok && job.conv.pulswitch)) CNVG(den.PBETA.raw(), SCFOLD.start(3), SCFOLD.start(4), n, itnum, carried.prog.plbeta);
       for (long k = 0; k < linear; ++k) den.PTOT.raw()[k] = den.PALPHA.raw()[k] + den.PBETA.raw()[k];
     } else {
       for (long k = 0; k < linear; ++k) den.PALPHA.raw()[k] = den.PBETA.raw()[k] = 0.5 * den.PTOT.raw()[k];
     }
-    if (st.densPrint && st.debug) {
+    if (job.print.densPrint && job.print.debug) {
       WRITEF(6, kDensityLine, itnum);
       VECPRT(den.PTOT, n);
     }
-    st.pdsafe = st.pl < st.eseltol || st.pdsafe;
-    st.pdiagok = (st.pl < kTrans && st.pdsafe) || st.pdiagok;
-    if (st.pl < kTrans * 0.3333) st.pdsafe = true;
+    job.conv.pdsafe = carried.prog.pl < carried.prog.eseltol || job.conv.pdsafe;
+    job.conv.pdiagok = (carried.prog.pl < kTrans && job.conv.pdsafe) || job.conv.pdiagok;
+    if (carried.prog.pl < kTrans * 0.3333) job.conv.pdsafe = true;
   }
 
   // Exit sequence.
   EE = HELECT(n, den.PALPHA.raw(), H.raw(), F);
-  if (st.uhf) {
+  if (job.shape.uhf) {
     EE += HELECT(n, den.PBETA.raw(), H.raw(), FB);
   } else {
-    EE = 2.0 * EE + (2.0 - mol.OCCOPEN) * mol.OCCOPEN * (mol.NOPENHI - mol.NCLOSED) * st.shiftA * kShiftEnergy;
+    EE = 2.0 * EE + (2.0 - mol.OCCOPEN) * mol.OCCOPEN * (mol.NOPENHI - mol.NCLOSED) * carried.lvl.shiftA * kShiftEnergy;
   }
-  if (st.capflag) EE += CAPCOR(mol.ATNUM.raw(), mol.ORBFST.raw(), mol.ORBLST.raw(), mol.NATREAL, den.PTOT.raw(), H.raw());
-  if (ITCOUNT.NSCF == 0 || opt.PASSFLG == 1 || st.ci || st.halfel) {
+  if (job.shape.capflag) EE += CAPCOR(mol.ATNUM.raw(), mol.ORBFST.raw(), mol.ORBLST.raw(), mol.NATREAL, den.PTOT.raw(), H.raw());
+  if (ITCOUNT.NSCF == 0 || opt.PASSFLG == 1 || job.shape.ci || job.shape.halfel) {
     // Exact orbitals of the final Fock matrices; the matrices themselves stay intact.
     double* work = SCFOLD.start(1);
     for (long k = 0; k < linear; ++k) work[k] = F[k];
     HQRII(work, n, n, eig.EALPHA.raw(), eig.CALPHA.raw());
-    if (st.uhf) {
+    if (job.shape.uhf) {
       for (long k = 0; k < linear; ++k) work[k] = FB[k];
       HQRII(work, n, n, eig.EBETAV.raw(), eig.CBETAV.raw());
     }
-    const double* keep = st.uhf ? den.PALPHA.raw() : den.PTOT.raw();
+    const double* keep = job.shape.uhf ? den.PALPHA.raw() : den.PTOT.raw();
     for (long k = 0; k < linear; ++k) work[k] = keep[k];
     if constexpr (kHaveConfigurationInteraction) {
-      if (st.ci || st.halfel) {
+      if (job.shape.ci || job.shape.halfel) {
         EE += MECI(eig.EALPHA.raw(), eig.CALPHA.raw());
-        st.heat = (EE + CORENRG.ECORE) * kEvToKcal + ATPARM.ATHSUM;
-        if (st.plPrint) WRITEF(6, kAfterMeci, st.heat);
+        carried.prog.heat = (EE + CORENRG.ECORE) * kEvToKcal + ATPARM.ATHSUM;
+        if (job.print.plPrint) WRITEF(6, kAfterMeci, carried.prog.heat);
       }
     }
   }
   ++ITCOUNT.NSCF;
-  if (st.iterPrint) WRITEF(6, kIterations, itnum);
-  if (st.allonflag && std::fabs(st.shift - kSentinelShift) < 1.0e-7) {
-    st.ckswitch = st.allonflag = st.pdiagok = st.pulswitch = false;
-    st.shift = -10.0;
+  if (job.print.iterPrint) WRITEF(6, kIterations, itnum);
+  if (job.conv.allonflag && std::fabs(job.conv.shift - kSentinelShift) < 1.0e-7) {
+    job.conv.ckswitch = job.conv.allonflag = job.conv.pdiagok = job.conv.pulswitch = false;
+    job.conv.shift = -10.0;
   }
-  st.shiftA = 1.0;
-  opt.LOWHEAT = opt.LOWHEAT == 0.0 ? st.heat : std::min(opt.LOWHEAT, st.heat);
+  carried.lvl.shiftA = 1.0;
+  opt.LOWHEAT = opt.LOWHEAT == 0.0 ? carried.prog.heat : std::min(opt.LOWHEAT, carried.prog.heat);
 }
 
 }  // namespace quelt

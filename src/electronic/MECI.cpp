@@ -14,6 +14,7 @@
 #include "control/control.h"
 #include "electronic/electronic.h"
 #include "shared/format.h"
+#include "shared/state.h"
 #include "shared/stop.h"
 #include "shared/storage.h"
 #include "shared/text.h"
@@ -37,10 +38,23 @@ struct JobSettings {
   int ne = 0;          // the same, as an integer
   int ncore = 0;       // M.O.s below the active space
 };
-JobSettings& settings() {
-  static JobSettings s;
-  return s;
-}
+// What the C.I. keeps for a job: its settings, rebuilt by the first call of each job.
+struct MeciState {
+  int myCalcno = -1;
+  JobSettings settings;
+};
+MeciState meci;
+const StateReset meciReset("MECI", Lifetime::Job, [] { meci = MeciState{}; });
+JobSettings& settings() { return meci.settings; }
+
+// Work space of the microstate lists, too large for the stack; written before it is read.
+struct MeciWork {
+  int alpha[kActiveOrbitals * kPermColumns];  // arrangements of the alpha electrons
+  int beta[kActiveOrbitals * kPermColumns];   // and of the beta electrons
+  double diag[kCiGenerated];                  // diagonal energies of the generated microstates
+  double g[kCiMicrostates];                   // spin values of the kept microstates
+};
+MeciWork work;
 
 const char* const kMultiplicity[] = {"SINGLET ", "DOUBLET ", "TRIPLET ", "QUARTET ", "QUINTET ", "SEXTET  ", "SEPTET  "};
 
@@ -142,6 +156,20 @@ void setUpJob() {
   runtimeError("The data file ended before the microstate lines that MICROS asks for");
 }
 
+// A microstate given twice would make the C.I. matrix singular in a way the diagonaliser cannot
+// see (two identical rows), and the job would end with a plainly wrong heat: refuse it.
+void refuseRepeatedMicrostate(int k, int nactmo) {
+  const auto& ms = ROTMAT;
+  for (int earlier = 1; earlier < k; ++earlier) {
+    bool same = true;
+    for (int j = 1; j <= nactmo && same; ++j)
+      same = ms.MSALPH(j, earlier) == ms.MSALPH(j, k) && ms.MSBETA(j, earlier) == ms.MSBETA(j, k);
+    if (!same) continue;
+    WRITEF(6, "(/10X,'MICROSTATE',I4,' IS THE SAME AS MICROSTATE',I4,': EACH MAY BE GIVEN ONCE')", k, earlier);
+    STOP("microstate given twice");
+  }
+}
+
 // Reads the job's microstates from the data file into ROTMAT. The block is the one that
 // follows the job's own data: the search for the line that heads it starts where the job
 // reader left the data file, so each job of a file with several MICROS jobs reads its own
@@ -184,6 +212,7 @@ int readMicrostates(bool prnt) {
       s.elec = count;
       expected = count;
     }
+    refuseRepeatedMicrostate(k, s.nactmo);
   }
   return nmicro;
 }
@@ -211,7 +240,8 @@ int generateMicrostates(bool prnt) {
     WRITEF(6, "(/10X,'C.I. NEEDS',I8,' MICROSTATES, MORE THAN THE',I4,' IT CAN HOLD')", nmicro, kCiGenerated);
     STOP("too many microstates");
   }
-  static int alpha[kActiveOrbitals * kPermColumns], beta[kActiveOrbitals * kPermColumns];
+  int* const alpha = work.alpha;
+  int* const beta = work.beta;
   int nalpha = 0, nbeta = 0;
   PERM(alpha, ncialf, s.nactmo, kActiveOrbitals, nalpha);
   PERM(beta, ncibet, s.nactmo, kActiveOrbitals, nbeta);
@@ -286,8 +316,7 @@ void printSpinDensities(const double* C, int nmicro, const double* vectors, cons
 }  // namespace
 
 double MECI(const double* EIGS, double* C) {
-  static int myCalcno = -1;
-  if (newJob(myCalcno)) setUpJob();
+  if (newJob(meci.myCalcno)) setUpJob();
   auto& s = settings();
   const auto& mol = MOLSPEC;
   auto& dims = CIDIMS;
@@ -372,7 +401,7 @@ double MECI(const double* EIGS, double* C) {
   }
 
   const double gse = referenceEnergy(ecimo, nact);
-  static double diag[kCiGenerated];
+  double* const diag = work.diag;
   for (int k = 1; k <= nmicro; ++k)
     diag[k - 1] = DIAGI(&ROTMAT.MSALPH(1, k), &ROTMAT.MSBETA(1, k), ecimo, xy, nact) - gse;
 
@@ -385,7 +414,7 @@ double MECI(const double* EIGS, double* C) {
   }
   if (s.micros) s.nmicroRead = nmicro;
 
-  static double g[kCiMicrostates];
+  double* const g = work.g;
   for (int k = 1; k <= nmicro; ++k) {
     int nalpha = 0, ndouble = 0;
     for (int o = 1; o <= nact; ++o) {

@@ -8,6 +8,7 @@
 
 #include "electronic/electronic.h"
 #include "shared/format.h"
+#include "shared/state.h"
 #include "shared/storage.h"
 #include "shared/text.h"
 
@@ -17,15 +18,25 @@ namespace {
 constexpr int kEmatRow = 20;  // row length of the error matrix
 constexpr int kHistoryLimit = 6;
 
+// The history layout, fixed when a history starts, and this job's print switch.
+struct PulayState {
+  int myCalcno = -1;
+  bool debug = false;              // DEBUGPULAY
+  int maxstore = kHistoryLimit;    // Fock matrices the history holds, set when a history starts
+  long linear = 0;                 // packed length of one matrix
+};
+PulayState pulay;
+const StateReset pulayReset("PULAY", Lifetime::Job, [] { pulay = PulayState{}; });
+
 }  // namespace
 
 void PULAY(double* F, const double* P, int N, double* COMMUT, double* FHIST, double* EMAT, int& LASTSTORE,
            int& NSTORE, long STORESZ, bool& START, double& PL) {
-  static int myCalcno = -1;
-  static bool debug = false;
-  static int maxstore = kHistoryLimit;
-  static long linear = 0;
-  if (newJob(myCalcno)) debug = hasKey(KEYLINE, "DEBUGPULAY");
+  auto& st = pulay;
+  if (newJob(st.myCalcno)) st.debug = hasKey(KEYLINE, "DEBUGPULAY");
+  const bool debug = st.debug;
+  int& maxstore = st.maxstore;
+  long& linear = st.linear;
 
   auto emat = [&](int i, int j) -> double& { return EMAT[(i - 1) + kEmatRow * (j - 1)]; };
 

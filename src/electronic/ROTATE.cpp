@@ -12,6 +12,7 @@
 
 #include "electronic/electronic.h"
 #include "control/paramdata.h"
+#include "shared/state.h"
 #include "shared/storage.h"
 #include "shared/text.h"
 #include "shared/units.h"
@@ -278,15 +279,22 @@ int blockSize(int method, int orbA, int orbB) {
   return (orbA > 1 ? 10 : 1) * (orbB > 1 ? 10 : 1);
 }
 
+
+// Whether this job keeps the local integrals for the analytical derivatives.
+struct RotateState {
+  int myCalcno = -1;
+  bool analyt = false;  // ANALYT: the local integrals also go to the scratch file
+};
+RotateState rotate;
+const StateReset rotateReset("ROTATE", Lifetime::Job, [] { rotate = RotateState{}; });
+
 }  // namespace
 
 void ROTATE(int ni, int nj, const double xi[3], const double xj[3], double* W, int& kr, double E1B[10], double E2A[10],
             double& ENUC, double cutoff) {
-  static int myCalcno = -1;
-  static bool analyt = false;
-  if (newJob(myCalcno)) {
-    analyt = hasKey(KEYLINE, "ANALYT");
-    if (analyt) {
+  if (newJob(rotate.myCalcno)) {
+    rotate.analyt = hasKey(KEYLINE, "ANALYT");
+    if (rotate.analyt) {
       OPEN(2, "", FileStatus::Scratch, FileForm::Unformatted);
       REWIND(2);
     }
@@ -324,7 +332,7 @@ void ROTATE(int ni, int nj, const double xi[3], const double xj[3], double* W, i
   const double rc = std::min(R, cutoff);
   double RI[22] = {}, CORE[8] = {};
   REPP(ni, nj, rc, RI, CORE);
-  if (analyt) RecordWriter().put(RI, 22).writeTo(2);
+  if (rotate.analyt) RecordWriter().put(RI, 22).writeTo(2);
   double X[3], Y[3], Z[3];
   pairFrame(d, R, X, Y, Z);
   if (orbA > 0 && orbB > 0) {

@@ -239,6 +239,13 @@ void applyPlaneRotations(const PlaneRotation* rot, std::size_t count, double* Z,
   }
 }
 
+// Work space of the batched rotations, kept at the largest capacity reached; emptied by every
+// batch before use.
+struct RotationWork {
+  std::vector<PlaneRotation> pending;
+};
+RotationWork rotationWork;
+
 class PendingRotations {
  public:
   PendingRotations(double* Z, std::size_t ld, int n) : z_(Z), ld_(ld), n_(n) {
@@ -260,10 +267,7 @@ class PendingRotations {
   }
 
  private:
-  static std::vector<PlaneRotation>& list() {
-    static std::vector<PlaneRotation> pending;
-    return pending;
-  }
+  static std::vector<PlaneRotation>& list() { return rotationWork.pending; }
   double* z_;
   std::size_t ld_;
   int n_;

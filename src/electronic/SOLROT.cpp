@@ -4,9 +4,20 @@
 // (the energy of an atom with its own images halved).
 // Reads SOLIDS.TVEC, SOLIDS.NTVEC    Writes SOLIDS.CELLRNG
 #include "electronic/electronic.h"
+#include "shared/state.h"
 #include "shared/storage.h"
 
 namespace quelt {
+namespace {
+
+// The cell range of a solid is set once per job.
+struct SolrotState {
+  int myCalcno = -1;  // CALCNO of the job whose cell range is set
+};
+SolrotState solrot;
+const StateReset solrotReset("SOLROT", Lifetime::Job, [] { solrot = SolrotState{}; });
+
+}  // namespace
 
 void setCellRange() {
   auto& s = SOLIDS;
@@ -18,8 +29,7 @@ void setCellRange() {
 
 void SOLROT(int ni, int nj, const double xi[3], const double xj[3], double* WJ, double* WK, int& kr, double E1B[10],
             double E2A[10], double& ENUC, double cutoff) {
-  static int myCalcno = -1;
-  if (newJob(myCalcno)) {
+  if (newJob(solrot.myCalcno)) {
     setCellRange();
   }
   const auto& s = SOLIDS;

@@ -8,6 +8,7 @@
 
 #include "electronic/electronic.h"
 #include "shared/format.h"
+#include "shared/state.h"
 #include "shared/stop.h"
 #include "shared/storage.h"
 
@@ -18,7 +19,12 @@ constexpr const char* kCaution = "(/,' CAUTION !!! SUM IN SWAP VERY SMALL, SUMMA
 constexpr const char* kNoSuchOrbital = "(/,' FILL =',I6,' IS NOT AN ORBITAL: IT MUST LIE BETWEEN 1 AND',I6)";
 constexpr double kStillSame = 0.7071;  // |overlap| above 1/sqrt(2): the same orbital
 
-int referenceJob = -1;  // CALCNO of the job whose reference orbital SWAPW holds
+// The orbital followed is this job's own.
+struct SwapState {
+  int referenceJob = -1;  // CALCNO of the job whose reference orbital SWAPW holds
+};
+SwapState swap;
+const StateReset swapReset("SWAP", Lifetime::Job, [] { swap = SwapState{}; });
 
 }  // namespace
 
@@ -33,7 +39,7 @@ void SWAP(double* C, int MDIM, int N, int NOCCUP, int& FILLMO) {
   // compare against a reference never stored: refuse it.
   const bool starting = FILLMO < 0;
   const int wanted = starting ? -FILLMO : FILLMO;
-  if (wanted < 1 || wanted > N || (!starting && referenceJob != CALCNO)) {
+  if (wanted < 1 || wanted > N || (!starting && swap.referenceJob != CALCNO)) {
     WRITEF(6, kNoSuchOrbital, -FILLMO, N);
     STOP("FILL names no orbital");
   }
@@ -47,7 +53,7 @@ void SWAP(double* C, int MDIM, int N, int NOCCUP, int& FILLMO) {
       SWAPW.SWAPV1(i) = c[i - 1];
       SWAPW.SWAPV2(i) = c[i - 1];
     }
-    referenceJob = CALCNO;
+    swap.referenceJob = CALCNO;
     return;
   }
 

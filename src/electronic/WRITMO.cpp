@@ -21,6 +21,7 @@
 #include "electronic/electronic.h"
 #include "properties/properties.h"
 #include "shared/format.h"
+#include "shared/state.h"
 #include "shared/stop.h"
 #include "shared/storage.h"
 #include "shared/text.h"
@@ -73,10 +74,15 @@ struct Archive {
   int column = 0;       // first blank of the plain name
 };
 Archive archive;
+const StateReset archiveReset("WRITMO", Lifetime::Run, [] { archive = Archive{}; });
 
 // The reaction-path gradient; the gradient driver takes its value on entry as the previous
-// gradient, so it carries over from one path point to the next.
-double reactionGradient = 0.0;
+// gradient, so it carries over from one path point to the next within a job.
+struct PathGradient {
+  double value = 0.0;
+};
+PathGradient reactionGradient;
+const StateReset reactionGradientReset("WRITMO.path", Lifetime::Job, [] { reactionGradient = PathGradient{}; });
 
 std::string dateText() {
   static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -299,7 +305,7 @@ void writeSummary(int u, const Results& r, double TSTART, double HFORM) {
       WRITEF(u, "(    10X,'FOR REACTION COORDINATE =',F17.4          ,' DEGREES')", r.x * r.f);
     else
       WRITEF(u, "(    10X,'FOR REACTION COORDINATE =',F17.4          ,' ANGSTROMS')", r.x);
-    WRITEF(u, "(    10X,'REACTION GRADIENT       =',F17.6,A14     )", reactionGradient, r.unit);
+    WRITEF(u, "(    10X,'REACTION GRADIENT       =',F17.6,A14     )", reactionGradient.value, r.unit);
   }
   WRITEF(u, "(  10X,'DIPOLE                  ='                ,F16.5, ' DEBYE')", r.mu);
   if (r.uhf) {
@@ -327,40 +333,89 @@ void writeSummary(int u, const Results& r, double TSTART, double HFORM) {
   }
 }
 
+// What the listing's phases share besides the summary values: the final geometry's Cartesian
+// coordinates and the atoms' electron populations.
+struct FinalPoint {
+  bool cartesian = false;            // the geometry is given in Cartesian coordinates
+  Array2<double> xyz{"WRITMO.xyz"};  // (3, atoms) angstrom
+  std::vector<double> populations;   // electrons on each real atom
+};
+
+Results startReport();
+void printHeader(Results& r);
+[[noreturn]] void stopAfterFailedScf();
+void printEnergies(Results& r, double HFORM);
+void warnIfNotStationary(Results& r);
+void printReactionCoordinate(Results& r, bool cartesian);
+void printCounts(Results& r, double TSTART);
+void finishGeometry(FinalPoint& fp);
+void printDerivatives(const Results& r, bool cartesian);
+void printGeometry(const FinalPoint& fp);
+void printOrbitalEnergies(const Results& r);
+void printChargesAndDipole(Results& r, FinalPoint& fp);
+void printAnalyses(Results& r, const FinalPoint& fp);
+void writeDensityFile(const Results& r);
+void printConfigurationInteraction(const Results& r);
+void writeOrbitalsAndPopulations(const Results& r);
+
 }  // namespace
 
 void WRITMO(double& TSTART, double& HFORM) {
-  const auto& mol = MOLSPEC;
-  const std::string& keys = KEYLINE;
-  auto& it = ITCOUNT;
-  auto& opt = OPTVAR;
-  auto& geo = GEOARR.GEO;
-  auto& grad = GRADVEC;
-  auto& eig = EIGVEC;
-  auto& den = DENSMAT;
-  const int nat = mol.NATREAL;
-  const int norbs = mol.NORBTOT;
-  const long l = static_cast<long>(norbs) * (norbs + 1) / 2;
-
-  // Set-up.
   if (archive.lastJob == 0) archive.name = padded("**NULL**", 80);
+  Results r = startReport();
+  printHeader(r);
+  if (ITCOUNT.SCFSTAT == 2) stopAfterFailedScf();
+
+  FinalPoint fp;
+  fp.cartesian = ZMCONN.NA(1) == 99;
+  printEnergies(r, HFORM);
+  warnIfNotStationary(r);
+  if (r.path) printReactionCoordinate(r, fp.cartesian);
+  printCounts(r, TSTART);
+
+  finishGeometry(fp);
+  if (r.grad) printDerivatives(r, fp.cartesian);
+  r.charge = systemCharge();
+  printGeometry(fp);
+  printOrbitalEnergies(r);
+  printChargesAndDipole(r, fp);
+  if (MOLSPEC.NORBTOT > 0) printAnalyses(r, fp);
+  r.formula = empiricalFormula();
+
+  writeDensityFile(r);
+  printConfigurationInteraction(r);
+  writeOrbitalsAndPopulations(r);
+
+  if (CALCNO != archive.lastJob) openArchive();
+  writeSummary(12, r, TSTART, HFORM);
+  if (!hasKey(KEYLINE, " NOLOG")) writeSummary(11, r, TSTART, HFORM);
+  ITCOUNT.NSCF = 0;
+}
+
+namespace {
+
+// The report's settings from the keywords and the state of the job; the gradient norm of the
+// final point.
+Results startReport() {
+  const std::string& keys = KEYLINE;
+  const auto& opt = OPTVAR;
+  auto& grad = GRADVEC;
   Results r;
   r.date = dateText();
-  if (it.TERMCODE == 0) it.TERMCODE = 7;
+  if (ITCOUNT.TERMCODE == 0) ITCOUNT.TERMCODE = 7;
   r.uhf = hasKey(keys, " UHF");
   r.grad = hasKey(keys, " GRAD") && opt.NVAR > 0;
   r.ci = hasKey(keys, " C.I.");
   r.path = PATHCT.PATHAT != 0;
   r.method = hasKey(keys, " MINDO") ? "MINDO/3" : hasKey(keys, " AM1") ? "  AM1  " : hasKey(keys, " PM3") ? "  PM3  " : " MNDO  ";
-  const bool cartesian = ZMCONN.NA(1) == 99;
-  r.f = cartesian ? 1.0 : kDegreesPerRadian;
-  const char* const typeLabels[4] = {"", cartesian ? "CARTESIAN X" : "BOND       ",
-                                     cartesian ? "CARTESIAN Y" : "ANGLE      ",
-                                     cartesian ? "CARTESIAN Z" : "DIHEDRAL   "};
-
+  r.f = ZMCONN.NA(1) == 99 ? 1.0 : kDegreesPerRadian;
   grad.GNORM = opt.NVAR > 0 ? std::sqrt(DOT(grad.GRAD.raw(), grad.GRAD.raw(), opt.NVAR)) : 0.0;
+  return r;
+}
 
-  // Header.
+// The titles, the closing sentence, the SCF status, the method, version and date.
+void printHeader(Results& r) {
+  auto& it = ITCOUNT;
   WRITEF(6, "(/,' ----',15('-----'))");
   WRTTXT(6);
   r.closing = closingSentence(it.TERMCODE);
@@ -371,19 +426,22 @@ void WRITMO(double& TSTART, double& HFORM) {
   WRITEF(6, "(//30X,A7,'  CALCULATION')", r.method);
   WRITEF(6, "(55X,'VERSION ',F5.2)", kVersion);
   WRITEF(6, "(55X,A24)", r.date);
+}
 
-  if (it.SCFSTAT == 2) {
-    WRITEF(6,
-           "(//,' FOR SOME REASON THE SCF CALCULATION FAILED.',/,' THE RESULTS WOULD BE MEANINGLESS, SO WILL NOT "
-           "BE PRINTED.')");
-    WRITEF(6,
-           "(' TRY TO FIND THE REASON FOR THE FAILURE BY USING ','\"PL\".',/,                                   "
-           "                  ' CHECK YOUR GEOMETRY AND ALSO TRY USING SHIFT OR PULAY. ')");
-    GEOUT(1);
-    STOP("the SCF failed");
-  }
+// A failed SCF gets the failure lines and the geometry, and ends the run.
+void stopAfterFailedScf() {
+  WRITEF(6,
+         "(//,' FOR SOME REASON THE SCF CALCULATION FAILED.',/,' THE RESULTS WOULD BE MEANINGLESS, SO WILL NOT "
+         "BE PRINTED.')");
+  WRITEF(6,
+         "(' TRY TO FIND THE REASON FOR THE FAILURE BY USING ','\"PL\".',/,                                   "
+         "                  ' CHECK YOUR GEOMETRY AND ALSO TRY USING SHIFT OR PULAY. ')");
+  GEOUT(1);
+  STOP("the SCF failed");
+}
 
-  // Energies.
+void printEnergies(Results& r, double HFORM) {
+  const auto& grad = GRADVEC;
   WRITEF(6, "(////10X,'FINAL HEAT OF FORMATION =',F17.5,' KCAL'   )", HFORM);
   if (!r.path) WRITEF(6, "(/)");
   WRITEF(6, "(    10X,'TOTAL ENERGY            =',F17.5,' EV'     )", CORENRG.ECORE + ELENRG.EELEC);
@@ -392,42 +450,50 @@ void WRITMO(double& TSTART, double& HFORM) {
   if (!r.path) WRITEF(6, "(1X)");
   r.grad = r.grad || grad.GNORM > 2.0;
   if (r.grad) WRITEF(6, "(    10X,'GRADIENT NORM           =',F17.5)", grad.GNORM);
+}
 
-  // A large Cartesian gradient with a small gradient in the variables means the variables do not
-  // reach every direction the energy changes in.
-  if (!r.path && !hasKey(keys, " AIDER") && !(hasKey(keys, "1SCF") && !hasKey(keys, "GRAD"))) {
-    const double c2 = DOT(DERIVX.CARTDER.raw(), DERIVX.CARTDER.raw(), 3 * nat);
-    if (c2 > std::max(16.0, 4.0 * grad.GNORM * grad.GNORM) && grad.GNORM < 2.0 && mol.NOPENHI == mol.NCLOSED &&
-        SOLIDS.NTVEC == 0) {
-      WRITEF(6, "(A)", " WARNING -- GEOMETRY IS NOT AT A STATIONARY POINT");
-      r.warning = true;
-    }
+// A large Cartesian gradient with a small gradient in the variables means the variables do not
+// reach every direction the energy changes in.
+void warnIfNotStationary(Results& r) {
+  const std::string& keys = KEYLINE;
+  const auto& mol = MOLSPEC;
+  const double gnorm = GRADVEC.GNORM;
+  if (r.path || hasKey(keys, " AIDER") || (hasKey(keys, "1SCF") && !hasKey(keys, "GRAD"))) return;
+  const double c2 = DOT(DERIVX.CARTDER.raw(), DERIVX.CARTDER.raw(), 3 * mol.NATREAL);
+  if (c2 > std::max(16.0, 4.0 * gnorm * gnorm) && gnorm < 2.0 && mol.NOPENHI == mol.NCLOSED && SOLIDS.NTVEC == 0) {
+    WRITEF(6, "(A)", " WARNING -- GEOMETRY IS NOT AT A STATIONARY POINT");
+    r.warning = true;
   }
+}
 
-  // The reaction coordinate of a path point and the gradient along it alone.
-  if (r.path) {
-    const int keepNvar = opt.NVAR;
-    const int keepAtom = opt.VARLOC(1, 1);
-    const int keepType = opt.VARLOC(2, 1);
-    opt.NVAR = 1;
-    opt.VARLOC(1, 1) = PATHCT.PATHAT;
-    opt.VARLOC(2, 1) = PATHCT.PATHTYP;
-    r.x = geo(PATHCT.PATHTYP, PATHCT.PATHAT);
-    // HOOK(DERIV): DERIV(GEOARR.GEO, reactionGradient), the derivative along the path coordinate.
-    opt.NVAR = keepNvar;
-    opt.VARLOC(1, 1) = keepAtom;
-    opt.VARLOC(2, 1) = keepType;
-    r.unit = " KCAL/ANGSTROM";
-    if (PATHCT.PATHTYP == 1 || cartesian) {
-      WRITEF(6, "(    10X,'FOR REACTION COORDINATE =',F17.5               ,' ANGSTROMS')", r.x);
-    } else {
-      r.degrees = true;
-      r.unit = " KCAL/RADIAN  ";
-      WRITEF(6, "(    10X,'FOR REACTION COORDINATE =',F17.5               ,' DEGREES')", r.x * r.f);
-    }
-    WRITEF(6, "(    10X,'REACTION GRADIENT       =',F17.5,A14          )", reactionGradient, r.unit);
+// The reaction coordinate of a path point and the gradient along it alone.
+void printReactionCoordinate(Results& r, bool cartesian) {
+  auto& opt = OPTVAR;
+  const int keepNvar = opt.NVAR;
+  const int keepAtom = opt.VARLOC(1, 1);
+  const int keepType = opt.VARLOC(2, 1);
+  opt.NVAR = 1;
+  opt.VARLOC(1, 1) = PATHCT.PATHAT;
+  opt.VARLOC(2, 1) = PATHCT.PATHTYP;
+  r.x = GEOARR.GEO(PATHCT.PATHTYP, PATHCT.PATHAT);
+  // HOOK(DERIV): DERIV(GEOARR.GEO, reactionGradient.value), the derivative along the path coordinate.
+  opt.NVAR = keepNvar;
+  opt.VARLOC(1, 1) = keepAtom;
+  opt.VARLOC(2, 1) = keepType;
+  r.unit = " KCAL/ANGSTROM";
+  if (PATHCT.PATHTYP == 1 || cartesian) {
+    WRITEF(6, "(    10X,'FOR REACTION COORDINATE =',F17.5               ,' ANGSTROMS')", r.x);
+  } else {
+    r.degrees = true;
+    r.unit = " KCAL/RADIAN  ";
+    WRITEF(6, "(    10X,'FOR REACTION COORDINATE =',F17.5               ,' DEGREES')", r.x * r.f);
   }
+  WRITEF(6, "(    10X,'REACTION GRADIENT       =',F17.5,A14          )", reactionGradient.value, r.unit);
+}
 
+// Ionisation potential, electron counts, molecular weight, SCF count and time.
+void printCounts(Results& r, double TSTART) {
+  const auto& mol = MOLSPEC;
   r.ip = ionisationPotential();
   if (std::abs(r.ip) > 1.0e-5) WRITEF(6, "(       10X,'IONIZATION POTENTIAL    =',F17.5)", r.ip);
   if (r.uhf) {
@@ -438,187 +504,242 @@ void WRITMO(double& TSTART, double& HFORM) {
     if (mol.NOPENHI - mol.NCLOSED != 0)
       WRITEF(6, "(   10X,'AND NO. OF OPEN LEVELS  =',I11)", mol.NOPENHI - mol.NCLOSED);
   }
-  for (int i = 1; i <= nat; ++i) r.weight += ISOMASS(i);
+  for (int i = 1; i <= mol.NATREAL; ++i) r.weight += ISOMASS(i);
   if (r.weight > 0.1) WRITEF(6, "(    10X,'MOLECULAR WEIGHT        =',F11.3)", r.weight);
   if (!r.path) WRITEF(6, "(/)");
-  WRITEF(6, "(10X,'SCF CALCULATIONS  =   ',I14 )", it.NSCF);
+  WRITEF(6, "(10X,'SCF CALCULATIONS  =   ',I14 )", ITCOUNT.NSCF);
   // The listing's time leaves out an operator stop's whole millions of seconds.
   double t = SECOND() - TSTART;
   t = t - 1.0e6 * std::trunc(t * 1.0e-6);
   TIMOUT(6, t);
+}
 
-  // The final geometry: symmetry applied, variables refreshed, Cartesian coordinates.
+// The final geometry: symmetry applied, variables refreshed, Cartesian coordinates.
+void finishGeometry(FinalPoint& fp) {
+  auto& opt = OPTVAR;
+  auto& geo = GEOARR.GEO;
   if (SYMDEP.NDEP != 0) SYMTRY();
   for (int i = 1; i <= opt.NVAR; ++i) opt.XPARAM(i) = geo(opt.VARLOC(2, i), opt.VARLOC(1, i));
-  Array2<double> xyz("WRITMO.xyz", 3, SIZES.atoms);
-  GMETRY(geo, xyz);
+  fp.xyz.resize(3, SIZES.atoms);
+  GMETRY(geo, fp.xyz);
+}
 
-  if (r.grad) {
-    WRITEF(6, "(///7X,'FINAL  POINT  AND  DERIVATIVES',/)");
-    WRITEF(6, "('   PARAMETER     ATOM    TYPE  '                      ,'          VALUE       GRADIENT')");
-    for (int i = 1; i <= opt.NVAR; ++i) {
-      const int a = opt.VARLOC(1, i);
-      const int c = opt.VARLOC(2, i);
-      const double value = c == 1 ? opt.XPARAM(i) : opt.XPARAM(i) * r.f;
-      const char* const unit = c == 1 || cartesian ? "KCAL/ANGSTROM" : "KCAL/RADIAN  ";
-      WRITEF(6, "(I7,I11,1X,A2,4X,A11,F13.6,F13.6,2X,A13)", i, a, ELEMTAB.ELSYM(ZMCONN.ATLAB(a)), typeLabels[c],
-             value, grad.GRAD(i), unit);
-    }
+void printDerivatives(const Results& r, bool cartesian) {
+  const auto& opt = OPTVAR;
+  const char* const typeLabels[4] = {"", cartesian ? "CARTESIAN X" : "BOND       ",
+                                     cartesian ? "CARTESIAN Y" : "ANGLE      ",
+                                     cartesian ? "CARTESIAN Z" : "DIHEDRAL   "};
+  WRITEF(6, "(///7X,'FINAL  POINT  AND  DERIVATIVES',/)");
+  WRITEF(6, "('   PARAMETER     ATOM    TYPE  '                      ,'          VALUE       GRADIENT')");
+  for (int i = 1; i <= opt.NVAR; ++i) {
+    const int a = opt.VARLOC(1, i);
+    const int c = opt.VARLOC(2, i);
+    const double value = c == 1 ? opt.XPARAM(i) : opt.XPARAM(i) * r.f;
+    const char* const unit = c == 1 || cartesian ? "KCAL/ANGSTROM" : "KCAL/RADIAN  ";
+    WRITEF(6, "(I7,I11,1X,A2,4X,A11,F13.6,F13.6,2X,A13)", i, a, ELEMTAB.ELSYM(ZMCONN.ATLAB(a)), typeLabels[c],
+           value, GRADVEC.GRAD(i), unit);
   }
+}
 
-  r.charge = systemCharge();
-
+// The geometry as the data file gives it, then the interatomic distances.
+void printGeometry(const FinalPoint& fp) {
+  const int nat = MOLSPEC.NATREAL;
   WRITEF(6, "(///)");
   GEOUT(1);
-  if (!hasKey(keys, " NOINTER")) {
-    std::vector<double> distances(static_cast<std::size_t>(nat) * static_cast<std::size_t>(nat + 1) / 2 + 1, 0.0);
-    for (int i = 1; i <= nat; ++i)
-      for (int j = 1; j <= i; ++j) {
-        double s = 0.0;
-        for (int m = 1; m <= 3; ++m) s += (xyz(m, i) - xyz(m, j)) * (xyz(m, i) - xyz(m, j));
-        distances[static_cast<std::size_t>(packedIndex(i, j) - 1)] = std::sqrt(s);
-      }
-    WRITEF(6, "(//10X,'  INTERATOMIC DISTANCES')");
-    VECPRT(distances.data(), nat);
-  }
+  if (hasKey(KEYLINE, " NOINTER")) return;
+  std::vector<double> distances(static_cast<std::size_t>(nat) * static_cast<std::size_t>(nat + 1) / 2 + 1, 0.0);
+  for (int i = 1; i <= nat; ++i)
+    for (int j = 1; j <= i; ++j) {
+      double s = 0.0;
+      for (int m = 1; m <= 3; ++m) s += (fp.xyz(m, i) - fp.xyz(m, j)) * (fp.xyz(m, i) - fp.xyz(m, j));
+      distances[static_cast<std::size_t>(packedIndex(i, j) - 1)] = std::sqrt(s);
+    }
+  WRITEF(6, "(//10X,'  INTERATOMIC DISTANCES')");
+  VECPRT(distances.data(), nat);
+}
 
-  // Eigenvalues out of any sensible range are shown, and passed on, as zero.
+// Eigenvalues, with the vectors under VECT. Eigenvalues out of any sensible range are shown,
+// and passed on, as zero.
+void printOrbitalEnergies(const Results& r) {
+  auto& eig = EIGVEC;
+  const int norbs = MOLSPEC.NORBTOT;
   for (int i = 1; i <= norbs; ++i) {
     if (eig.EALPHA(i) < -999.0 || eig.EALPHA(i) > 1000.0) eig.EALPHA(i) = 0.0;
     if (eig.EBETAV(i) < -999.0 || eig.EBETAV(i) > 1000.0) eig.EBETAV(i) = 0.0;
   }
-
+  if (norbs == 0) return;
   const char* const alphaLabel = r.uhf ? "ALPHA" : "     ";
-  if (norbs > 0) {
-    if (hasKey(keys, " VECT")) {
-      WRITEF(6, "(//10X,A5,' EIGENVECTORS  ')", alphaLabel);
-      int rows = norbs;
-      MATOUT(eig.CALPHA.raw(), eig.EALPHA.raw(), norbs, rows, norbs);
-      if (r.uhf) {
-        WRITEF(6, "(//10X,' BETA EIGENVECTORS  ')");
-        rows = norbs;
-        MATOUT(eig.CBETAV.raw(), eig.EBETAV.raw(), norbs, rows, norbs);
-      }
-    } else {
-      WRITEF(6, "(//10X,A5,'   EIGENVALUES',/)", alphaLabel);
-      writeEigenvalues(eig.EALPHA, norbs);
-      if (r.uhf) {
-        WRITEF(6, "(//10X,' BETA EIGENVALUES ')");
-        writeEigenvalues(eig.EBETAV, norbs);
-      }
+  if (hasKey(KEYLINE, " VECT")) {
+    WRITEF(6, "(//10X,A5,' EIGENVECTORS  ')", alphaLabel);
+    int rows = norbs;
+    MATOUT(eig.CALPHA.raw(), eig.EALPHA.raw(), norbs, rows, norbs);
+    if (r.uhf) {
+      WRITEF(6, "(//10X,' BETA EIGENVECTORS  ')");
+      rows = norbs;
+      MATOUT(eig.CBETAV.raw(), eig.EBETAV.raw(), norbs, rows, norbs);
+    }
+  } else {
+    WRITEF(6, "(//10X,A5,'   EIGENVALUES',/)", alphaLabel);
+    writeEigenvalues(eig.EALPHA, norbs);
+    if (r.uhf) {
+      WRITEF(6, "(//10X,' BETA EIGENVALUES ')");
+      writeEigenvalues(eig.EBETAV, norbs);
     }
   }
+}
 
-  // Net atomic charges; the archive's geometry lines and the population analysis read them.
+// Net atomic charges (the archive's geometry lines and the population analysis read them), the
+// dipole, and the Cartesian coordinates.
+void printChargesAndDipole(Results& r, FinalPoint& fp) {
+  const auto& mol = MOLSPEC;
+  const int nat = mol.NATREAL;
   WRITEF(6, "(//13X,' NET ATOMIC CHARGES AND DIPOLE ',              'CONTRIBUTIONS',/)");
   WRITEF(6, "(8X,' ATOM NO.   TYPE          CHARGE        ATOM'     ,'  ELECTRON DENSITY')");
-  std::vector<double> populations(static_cast<std::size_t>(std::max(nat, 1)), 0.0);
-  CHRGE(den.PTOT.raw(), populations.data());
+  fp.populations.assign(static_cast<std::size_t>(std::max(nat, 1)), 0.0);
+  CHRGE(DENSMAT.PTOT.raw(), fp.populations.data());
   for (int i = 1; i <= nat; ++i) {
-    const double q = populations[static_cast<std::size_t>(i - 1)];
+    const double q = fp.populations[static_cast<std::size_t>(i - 1)];
     MULLW(i) = ELEMTAB.ELCORE(mol.ATNUM(i)) - q;
     WRITEF(6, "(I12,9X,A2,4X,F13.4,F16.4)", i, ELEMTAB.ELSYM(mol.ATNUM(i)), MULLW(i), q);
   }
   double dipv[3] = {0.0, 0.0, 0.0};
-  r.mu = DIPOLE(den.PTOT.raw(), MULLW.raw(), xyz, dipv, 1);
+  r.mu = DIPOLE(DENSMAT.PTOT.raw(), MULLW.raw(), fp.xyz, dipv, 1);
 
-  if (!hasKey(keys, " NOXYZ")) {
-    WRITEF(6, "(//10X,'CARTESIAN COORDINATES ',/)");
-    WRITEF(6, "(4X,'NO.',7X,'ATOM',15X,'X',                      9X,'Y',9X,'Z',/)");
-    for (int i = 1; i <= nat; ++i)
-      WRITEF(6, "(I6,8X,A2,14X,3F10.4)", i, ELEMTAB.ELSYM(mol.ATNUM(i)), xyz(1, i), xyz(2, i), xyz(3, i));
+  if (hasKey(KEYLINE, " NOXYZ")) return;
+  WRITEF(6, "(//10X,'CARTESIAN COORDINATES ',/)");
+  WRITEF(6, "(4X,'NO.',7X,'ATOM',15X,'X',                      9X,'Y',9X,'Z',/)");
+  for (int i = 1; i <= nat; ++i)
+    WRITEF(6, "(I6,8X,A2,14X,3F10.4)", i, ELEMTAB.ELSYM(mol.ATNUM(i)), fp.xyz(1, i), fp.xyz(2, i), fp.xyz(3, i));
+}
+
+// Band structure of a polymer (K=step,atoms): the bands of each spin set.
+void printBands(const Results& r) {
+  const int k = INDEX(KEYLINE, " K=");
+  if (k == 0) return;
+  [[maybe_unused]] const double step = READA(KEYLINE, k);
+  [[maybe_unused]] const int cellOrbitals = MOLSPEC.ORBLST(cellAtomCount(k));
+  if (r.uhf) WRITEF(6, "(A)", "  ALPHA BANDS");
+  // HOOK(BRLZON): BRLZON(FOCKM.FALPHA, work, NORBTOT, three SCFSCR arrays, cellOrbitals, step, 2).
+  if (r.uhf) {
+    WRITEF(6, "(A)", "  BETA BANDS");
+    // HOOK(BRLZON): the same call with FOCKM.FBETA.
   }
+}
 
-  if (norbs > 0) {
-    const int k = INDEX(keys, " K=");
-    if (k != 0) {
-      [[maybe_unused]] const double step = READA(keys, k);
-      [[maybe_unused]] const int cellOrbitals = mol.ORBLST(cellAtomCount(k));
-      if (r.uhf) WRITEF(6, "(A)", "  ALPHA BANDS");
-      // HOOK(BRLZON): BRLZON(FOCKM.FALPHA, work, NORBTOT, three SCFSCR arrays, cellOrbitals, step, 2).
-      if (r.uhf) {
-        WRITEF(6, "(A)", "  BETA BANDS");
-        // HOOK(BRLZON): the same call with FOCKM.FBETA.
-      }
-    }
-    if (hasKey(keys, " FOCK")) {
-      WRITEF(6, "(' FOCK MATRIX IS ')");
-      VECPRT(FOCKM.FALPHA, norbs);
-    }
-    if (hasKey(keys, " DENS")) {
-      WRITEF(6, "(//,20X,' DENSITY MATRIX IS ')");
-      VECPRT(den.PTOT, norbs);
-    } else {
-      WRITEF(6, "(//10X,'ATOMIC ORBITAL ELECTRON POPULATIONS',/)");
-      writeDiagonal(den.PTOT, norbs);
-    }
-    if (hasKey(keys, " PI")) {
-      WRITEF(6, "(//10X,'SIGMA-PI BOND-ORDER MATRIX')");
-      // HOOK(DENROT): the density in the bond frame, DENROT.
-    }
-    if (r.uhf) spinAnalysis(r);
-    if (hasKey(keys, " BONDS")) {
-      if (mol.NELBET == 0) {
-        WRITEF(6, "(/10X,'BONDING CONTRIBUTION OF EACH M.O.',/)");
-        MOLVAL(eig.CALPHA.raw(), den.PTOT.raw(), norbs, 2.0);
-      } else {
-        WRITEF(6, "(/10X,'BONDING CONTRIBUTION OF EACH ALPHA M.O.',/)");
-        MOLVAL(eig.CALPHA.raw(), den.PTOT.raw(), norbs, 1.0);
-        WRITEF(6, "(/10X,'BONDING CONTRIBUTION OF EACH BETA  M.O.',/)");
-        MOLVAL(eig.CBETAV.raw(), den.PTOT.raw(), norbs, 1.0);
-      }
-      BONDS(den.PTOT.raw());
-    }
-    if (hasKey(keys, " LOCAL")) {
-      // HOOK(LOCAL): LOCAL(EIGVEC.CALPHA, NORBTOT, NELALF + NCLOSED, EIGVEC.EALPHA).
-      if (mol.NELBET != 0) {
-        WRITEF(6, "(//10X,' LOCALIZED BETA MOLECULAR ORBITALS')");
-        // HOOK(LOCAL): LOCAL(EIGVEC.CBETAV, NORBTOT, NELBET, EIGVEC.EBETAV).
-      }
-    }
-    if (hasKey(keys, " 1ELE")) {
-      WRITEF(6, "(' FINAL ONE-ELECTRON MATRIX ')");
-      VECPRT(HCOREM, norbs);
-    }
-    // HOOK(ENPART): " ENPART", "ENPARP", "ENPARM" in this order, each the routine of its name with
-    // (UHF flag, HCOREM, PALPHA, PBETA, PTOT, the populations above, the coordinates xyz).
+// The Fock matrix on request, and the density matrix or its diagonal.
+void printMatrices() {
+  const int norbs = MOLSPEC.NORBTOT;
+  if (hasKey(KEYLINE, " FOCK")) {
+    WRITEF(6, "(' FOCK MATRIX IS ')");
+    VECPRT(FOCKM.FALPHA, norbs);
   }
-
-  r.formula = empiricalFormula();
-
-  // The density file: the alpha density (half the total under RHF), and the beta one under UHF.
-  if (hasKey(keys, " DENOUT")) {
-    OPEN(10, GETNAM("FOR010"), FileStatus::Unknown, FileForm::Unformatted);
-    REWIND(10);
-    RecordWriter().put(den.PALPHA.raw(), l).writeTo(10);
-    if (r.uhf) RecordWriter().put(den.PBETA.raw(), l).writeTo(10);
-    CLOSE(10);
+  if (hasKey(KEYLINE, " DENS")) {
+    WRITEF(6, "(//,20X,' DENSITY MATRIX IS ')");
+    VECPRT(DENSMAT.PTOT, norbs);
+  } else {
+    WRITEF(6, "(//10X,'ATOMIC ORBITAL ELECTRON POPULATIONS',/)");
+    writeDiagonal(DENSMAT.PTOT, norbs);
   }
+}
 
+// The sigma-pi bond orders from the density in each bond's own frame (PI).
+void printBondFrameDensity() {
+  WRITEF(6, "(//10X,'SIGMA-PI BOND-ORDER MATRIX')");
+  // HOOK(DENROT): the density in the bond frame, DENROT.
+}
+
+// Each M.O.'s bonding contribution and the bond orders (BONDS).
+void printBonds() {
+  const auto& eig = EIGVEC;
+  const auto& den = DENSMAT;
+  const int norbs = MOLSPEC.NORBTOT;
+  if (MOLSPEC.NELBET == 0) {
+    WRITEF(6, "(/10X,'BONDING CONTRIBUTION OF EACH M.O.',/)");
+    MOLVAL(eig.CALPHA.raw(), den.PTOT.raw(), norbs, 2.0);
+  } else {
+    WRITEF(6, "(/10X,'BONDING CONTRIBUTION OF EACH ALPHA M.O.',/)");
+    MOLVAL(eig.CALPHA.raw(), den.PTOT.raw(), norbs, 1.0);
+    WRITEF(6, "(/10X,'BONDING CONTRIBUTION OF EACH BETA  M.O.',/)");
+    MOLVAL(eig.CBETAV.raw(), den.PTOT.raw(), norbs, 1.0);
+  }
+  BONDS(den.PTOT.raw());
+}
+
+// Localised orbitals of the occupied space (LOCAL), alpha and then beta.
+void printLocalisedOrbitals() {
+  // HOOK(LOCAL): LOCAL(EIGVEC.CALPHA, NORBTOT, NELALF + NCLOSED, EIGVEC.EALPHA).
+  if (MOLSPEC.NELBET != 0) {
+    WRITEF(6, "(//10X,' LOCALIZED BETA MOLECULAR ORBITALS')");
+    // HOOK(LOCAL): LOCAL(EIGVEC.CBETAV, NORBTOT, NELBET, EIGVEC.EBETAV).
+  }
+}
+
+// The partitioning of the energy into one- and two-centre terms (ENPART, ENPARP, ENPARM).
+void partitionEnergy([[maybe_unused]] const Results& r, [[maybe_unused]] const FinalPoint& fp) {
+  // HOOK(ENPART): " ENPART", "ENPARP", "ENPARM" in this order, each the routine of its name with
+  // (r.uhf, HCOREM, PALPHA, PBETA, PTOT, fp.populations, fp.xyz).
+}
+
+// The analyses of the orbitals and densities the keywords ask for, in the listing's order.
+void printAnalyses(Results& r, const FinalPoint& fp) {
+  const std::string& keys = KEYLINE;
+  printBands(r);
+  printMatrices();
+  if (hasKey(keys, " PI")) printBondFrameDensity();
+  if (r.uhf) spinAnalysis(r);
+  if (hasKey(keys, " BONDS")) printBonds();
+  if (hasKey(keys, " LOCAL")) printLocalisedOrbitals();
+  if (hasKey(keys, " 1ELE")) {
+    WRITEF(6, "(' FINAL ONE-ELECTRON MATRIX ')");
+    VECPRT(HCOREM, MOLSPEC.NORBTOT);
+  }
+  partitionEnergy(r, fp);
+}
+
+// The density file (DENOUT): the alpha density (half the total under RHF), and the beta one
+// under UHF.
+void writeDensityFile(const Results& r) {
+  if (!hasKey(KEYLINE, " DENOUT")) return;
+  const auto& den = DENSMAT;
+  const int norbs = MOLSPEC.NORBTOT;
+  const long l = static_cast<long>(norbs) * (norbs + 1) / 2;
+  OPEN(10, GETNAM("FOR010"), FileStatus::Unknown, FileForm::Unformatted);
+  REWIND(10);
+  RecordWriter().put(den.PALPHA.raw(), l).writeTo(10);
+  if (r.uhf) RecordWriter().put(den.PBETA.raw(), l).writeTo(10);
+  CLOSE(10);
+}
+
+// The C.I. once more, for its printout only (MECI or ESR with C.I., open shells or SIZE).
+void printConfigurationInteraction(const Results& r) {
+  const std::string& keys = KEYLINE;
+  const auto& mol = MOLSPEC;
   const bool openShells = mol.NOPENHI != mol.NCLOSED && mol.OCCOPEN != 2.0 && mol.OCCOPEN != 0.0;
-  if ((r.ci || openShells || hasKey(keys, " SIZE")) && (hasKey(keys, " MECI") || hasKey(keys, " ESR"))) {
-    WRITEF(6, "(//10X,                                               'MULTI-ELECTRON CONFIGURATION INTERACTION "
-              "CALCULATION',//)");
-    OPTCTL.PASSFLG = 3;  // turns on the C.I. printout
-    MECI(eig.EALPHA.raw(), eig.CALPHA.raw());  // for its printout only
-  }
+  if (!(r.ci || openShells || hasKey(keys, " SIZE")) || !(hasKey(keys, " MECI") || hasKey(keys, " ESR"))) return;
+  WRITEF(6, "(//10X,                                               'MULTI-ELECTRON CONFIGURATION INTERACTION "
+            "CALCULATION',//)");
+  OPTCTL.PASSFLG = 3;  // turns on the C.I. printout
+  MECI(EIGVEC.EALPHA.raw(), EIGVEC.CALPHA.raw());
+}
 
+// The orbital file (OUTMO), then the population analysis and its graphics file.
+void writeOrbitalsAndPopulations(const Results& r) {
+  const std::string& keys = KEYLINE;
+  auto& eig = EIGVEC;
+  auto& den = DENSMAT;
+  const int norbs = MOLSPEC.NORBTOT;
   // The orbital file comes before the population analysis, which overwrites the vectors.
   if (hasKey(keys, "OUTMO"))
     OUTMO(eig.CALPHA.raw(), eig.CBETAV.raw(), r.uhf ? 1 : 0, HCOREM.raw(), norbs, den.PTOT.raw(), SCRAREA.RAW.raw(),
           eig.EALPHA.raw(), eig.EBETAV.raw());
-  if (hasKey(keys, " MULLIK") || hasKey(keys, " GRAPH")) {
-    if (hasKey(keys, " MULLIK")) WRITEF(6, "(/10X,' MULLIKEN POPULATION ANALYSIS')");
-    // Last of the analyses: it leaves the one-electron matrix and the scratch area overwritten.
-    MULLIK(eig.CALPHA.raw(), eig.CBETAV.raw(), r.uhf ? 1 : 0, HCOREM.raw(), FOCKM.FALPHA.raw(), norbs,
-           den.PTOT.raw(), SCRAREA.RAW.raw(), eig.EALPHA.raw(), eig.EBETAV.raw());
-    if (hasKey(keys, " GRAPH")) WRITEF(6, "(/10X,' DATA FOR GRAPH WRITTEN TO DISK')");
-  }
-
-  if (CALCNO != archive.lastJob) openArchive();
-  writeSummary(12, r, TSTART, HFORM);
-  if (!hasKey(keys, " NOLOG")) writeSummary(11, r, TSTART, HFORM);
-  it.NSCF = 0;
+  if (!hasKey(keys, " MULLIK") && !hasKey(keys, " GRAPH")) return;
+  if (hasKey(keys, " MULLIK")) WRITEF(6, "(/10X,' MULLIKEN POPULATION ANALYSIS')");
+  // Last of the analyses: it leaves the one-electron matrix and the scratch area overwritten.
+  MULLIK(eig.CALPHA.raw(), eig.CBETAV.raw(), r.uhf ? 1 : 0, HCOREM.raw(), FOCKM.FALPHA.raw(), norbs,
+         den.PTOT.raw(), SCRAREA.RAW.raw(), eig.EALPHA.raw(), eig.EBETAV.raw());
+  if (hasKey(keys, " GRAPH")) WRITEF(6, "(/10X,' DATA FOR GRAPH WRITTEN TO DISK')");
 }
+
+}  // namespace
 
 }  // namespace quelt

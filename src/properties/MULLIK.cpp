@@ -22,6 +22,7 @@
 #include "control/control.h"
 #include "electronic/electronic.h"
 #include "properties/properties.h"
+#include "shared/constants.h"
 #include "shared/format.h"
 #include "shared/sizes.h"
 #include "shared/storage.h"
@@ -30,8 +31,6 @@
 
 namespace quelt {
 namespace {
-
-constexpr double kVersion = 6.03;  // the program's version number, as the report prints it
 
 // A column-major n x n matrix, 1-based.
 struct Square {

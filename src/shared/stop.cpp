@@ -15,9 +15,17 @@
 
 namespace quelt {
 
-void STOP(const std::string& reason) { throw StopRun{reason}; }
+// Both flush every unit before they unwind, so that a run killed while it unwinds, or a test
+// that catches the stop, finds every line written so far in the files.
+void STOP(const std::string& reason) {
+  flushAllUnits();
+  throw StopRun{reason};
+}
 
-void runtimeError(const std::string& message) { throw RuntimeError(message); }
+void runtimeError(const std::string& message) {
+  flushAllUnits();
+  throw RuntimeError(message);
+}
 
 void arrayBoundError(const char* name, long i, long j, long k, long l) {
   std::string s = std::string("Array index out of bounds: ") + name + "(" + std::to_string(i);
@@ -32,7 +40,11 @@ namespace {
 constexpr int kTraps = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
 
 extern "C" void onFloatingPointTrap(int) {
-  // Only async-signal-safe calls here: the run cannot go on after a trap.
+  // The run cannot go on after a trap. The trap is raised synchronously by an arithmetic
+  // instruction of the program's own code, never inside the C library's stream functions, so
+  // the streams are consistent here and are flushed, as on every other run-time error exit,
+  // although fflush is not formally async-signal-safe; the rest is.
+  std::fflush(nullptr);
   const char msg[] = "Floating-point exception: invalid operation, division by zero or overflow\n";
   ssize_t ignored = write(2, msg, sizeof msg - 1);
   (void)ignored;
@@ -72,13 +84,12 @@ int runProgram(int (*body)(), int argc, char** argv) {
   enableFloatingPointTraps();
   try {
     int status = body();
-    closeAllUnits();
-    return status;
+    return closeAllUnits() ? status : 1;
   } catch (const StopRun&) {
-    closeAllUnits();
+    const bool closed = closeAllUnits();
     std::fputs("Stop - Program terminated.\n", stdout);
     std::fflush(stdout);
-    return 0;
+    return closed ? 0 : 1;
   } catch (const RuntimeError& e) {
     flushAllUnits();
     std::fprintf(stderr, "%s\n", e.what());
@@ -86,6 +97,11 @@ int runProgram(int (*body)(), int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     flushAllUnits();
     std::fputs("Allocation failed: not enough memory\n", stderr);
+    return 1;
+  } catch (const std::exception& e) {
+    // Any other failure is a run-time error too, never an abort that loses buffered lines.
+    flushAllUnits();
+    std::fprintf(stderr, "Run-time error: %s\n", e.what());
     return 1;
   }
 }

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "shared/constants.h"
+
 namespace quelt {
 
 SizeSet SIZES = kSize220;

@@ -260,14 +260,9 @@ struct OrbdiagArea {
 };
 extern OrbdiagArea ORBDIAG;
 
-// Members of a stored method set, in their stored order: column k of MethodSetArea::PAR.
-inline constexpr int kMethodSetTables = 22;
-
 struct MethodSetArea {
-  // (E,22) the parameter tables by element code, one column per member: 1-3 USS UPP UDD (eV),
-  // 4-6 ZS ZP ZD (per bohr), 7-9 BETAS BETAP BETAD (eV), 10 ALP (per angstrom), 11 EISOL (eV),
-  // 12-13 DD QQ (bohr), 14-16 AM AD AQ, 17-21 GSS GSP GPP GP2 HSP (eV), 22 additive atomic
-  // polarisability (cubic angstrom)
+  // (E,22) the parameter tables by element code, one column per member: column k is member k of
+  // MethodMember (shared/constants.h), which names each with its unit
   Array2<double> PAR;
   explicit MethodSetArea(const char* name) : PAR(name) {}
 };

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "shared/stop.h"
@@ -38,8 +39,25 @@ std::string trimmed(const std::string& name) {
   return e == std::string::npos ? std::string() : name.substr(0, e + 1);
 }
 
-void ioError(int unit, const Unit& u, const char* what) {
-  runtimeError("I/O error on unit " + std::to_string(unit) + " (" + u.name + "): " + what);
+// A failed read or write of a side file: said on the listing as well (unless the listing itself
+// failed), then the run-time error, so the run never goes on as if the file were written.
+[[noreturn]] void ioError(int unit, const Unit& u, const char* what) {
+  const std::string message = "I/O error on unit " + std::to_string(unit) + " (" + u.name + "): " + what;
+  auto listing = registry().find(6);
+  if (unit != 6 && listing != registry().end()) {
+    std::fprintf(listing->second.file, "\n %s\n", message.c_str());
+    std::fflush(listing->second.file);
+  }
+  runtimeError(message);
+}
+
+// Bytes from the stream's position to the end of its file; -1 where that cannot be told.
+long bytesLeft(std::FILE* f) {
+  const long here = std::ftell(f);
+  if (here < 0 || std::fseek(f, 0, SEEK_END) != 0) return -1;
+  const long end = std::ftell(f);
+  if (std::fseek(f, here, SEEK_SET) != 0) return -1;
+  return end < here ? -1 : end - here;
 }
 
 void prepareWrite(int unit, Unit& u) {
@@ -48,7 +66,10 @@ void prepareWrite(int unit, Unit& u) {
     if (std::fseek(u.file, 0, SEEK_CUR) != 0) ioError(unit, u, "seek failed");
     if (!u.atEnd) {
       long pos = std::ftell(u.file);
-      if (pos < 0 || ftruncate(fileno(u.file), pos) != 0) ioError(unit, u, "truncate failed");
+      // Only a regular file has an end to move (a device such as a terminal has none).
+      struct stat st {};
+      const bool regular = fstat(fileno(u.file), &st) == 0 && S_ISREG(st.st_mode);
+      if (pos < 0 || (regular && ftruncate(fileno(u.file), pos) != 0)) ioError(unit, u, "truncate failed");
     }
     u.lastWasWrite = true;
     u.atEnd = true;
@@ -89,9 +110,22 @@ void OPEN(int unit, const std::string& rawName, FileStatus status, FileForm form
   registry()[unit] = u;
 }
 
+FileKind fileKind(const std::string& rawName) {
+  struct stat st {};
+  if (stat(trimmed(rawName).c_str(), &st) != 0) return FileKind::Missing;
+  return S_ISREG(st.st_mode) ? FileKind::Regular : FileKind::Other;
+}
+
 bool openForReading(int unit, const std::string& rawName) {
   std::string name = trimmed(rawName);
   if (find(unit)) CLOSE(unit);
+  // Only a regular file is read: a pipe, a device or a folder could hang the run or never end.
+  const FileKind kind = fileKind(name);
+  if (kind == FileKind::Other) {
+    if (Unit* listing = find(6)) std::fprintf(listing->file, " %s IS NOT A REGULAR FILE AND IS NOT READ\n", name.c_str());
+    return false;
+  }
+  if (kind == FileKind::Missing) return false;
   std::FILE* f = std::fopen(name.c_str(), "rb");
   if (!f) return false;
   Unit u;
@@ -105,15 +139,19 @@ bool openForReading(int unit, const std::string& rawName) {
 void CLOSE(int unit, bool deleteFile) {
   Unit* u = find(unit);
   if (!u) return;
-  std::fclose(u->file);
+  // What stdio still holds is written now; a file that cannot take it is an error, not a file
+  // silently left short.
+  const bool failed = std::ferror(u->file) != 0 || std::fclose(u->file) != 0;
   if (deleteFile && !u->scratch) std::remove(u->name.c_str());
+  Unit closed = *u;
   registry().erase(unit);
+  if (failed && !deleteFile) ioError(unit, closed, "write failed");
 }
 
 void REWIND(int unit) {
   Unit* u = find(unit);
   if (!u) return;
-  std::fflush(u->file);
+  if (std::fflush(u->file) != 0) ioError(unit, *u, "write failed");
   std::rewind(u->file);
   u->lastWasWrite = false;
   u->atEnd = false;
@@ -151,8 +189,9 @@ ReadResult readLine(int unit, std::string& text) {
     u->atEnd = true;
     return std::ferror(u->file) ? ReadResult::Error : ReadResult::End;
   }
+  // A line longer than any record the program reads keeps its first kLongestLine characters.
   while (c != EOF && c != '\n') {
-    text.push_back(static_cast<char>(c));
+    if (text.size() < kLongestLine) text.push_back(static_cast<char>(c));
     c = std::fgetc(u->file);
   }
   if (!text.empty() && text.back() == '\r') text.pop_back();
@@ -160,11 +199,18 @@ ReadResult readLine(int unit, std::string& text) {
   return ReadResult::Ok;
 }
 
+bool readFirstCharacter(int unit) {
+  Unit* u = find(unit);
+  if (!u) return false;
+  prepareRead(unit, *u);
+  return std::fgetc(u->file) != EOF;
+}
+
 namespace {
-void putLength(std::FILE* f, std::uint32_t n) {
+bool putLength(std::FILE* f, std::uint32_t n) {
   unsigned char b[4] = {static_cast<unsigned char>(n), static_cast<unsigned char>(n >> 8),
                         static_cast<unsigned char>(n >> 16), static_cast<unsigned char>(n >> 24)};
-  std::fwrite(b, 1, 4, f);
+  return std::fwrite(b, 1, 4, f) == 4;
 }
 bool getLength(std::FILE* f, std::uint32_t& n) {
   unsigned char b[4];
@@ -179,9 +225,11 @@ void writeRecord(int unit, const std::vector<unsigned char>& bytes) {
   if (!u) runtimeError("Write to unit " + std::to_string(unit) + ", which is not connected to a file");
   prepareWrite(unit, *u);
   auto n = static_cast<std::uint32_t>(bytes.size());
-  putLength(u->file, n);
-  if (std::fwrite(bytes.data(), 1, bytes.size(), u->file) != bytes.size()) ioError(unit, *u, "write failed");
-  putLength(u->file, n);
+  // Each record goes to the file at once: a restart or density file that the disk cannot take
+  // fails here, before any line says it was written.
+  if (!putLength(u->file, n) || std::fwrite(bytes.data(), 1, bytes.size(), u->file) != bytes.size() ||
+      !putLength(u->file, n) || std::fflush(u->file) != 0)
+    ioError(unit, *u, "write failed");
 }
 
 ReadResult readRecord(int unit, std::vector<unsigned char>& bytes) {
@@ -193,10 +241,18 @@ ReadResult readRecord(int unit, std::vector<unsigned char>& bytes) {
     u->atEnd = true;
     return std::ferror(u->file) ? ReadResult::Error : ReadResult::End;
   }
+  // A length marker longer than what is left of the file is damage: refuse it before taking the
+  // memory it names.
+  const long left = bytesLeft(u->file);
+  if (left >= 0 && static_cast<unsigned long>(left) < static_cast<unsigned long>(n) + 4) return ReadResult::Error;
   bytes.resize(n);
   if (std::fread(bytes.data(), 1, n, u->file) != n || !getLength(u->file, tail) || tail != n)
     return ReadResult::Error;
   return ReadResult::Ok;
+}
+
+void flushUnit(int unit) {
+  if (Unit* u = find(unit)) std::fflush(u->file);
 }
 
 void flushAllUnits() {
@@ -204,10 +260,23 @@ void flushAllUnits() {
   std::fflush(stdout);
 }
 
-void closeAllUnits() {
-  for (auto& [n, u] : registry()) std::fclose(u.file);
+bool closeAllUnits() {
+  // The side files first, so that the listing can still say which of them failed.
+  std::vector<std::string> failures;
+  for (auto& [n, u] : registry()) {
+    if (n == 6) continue;
+    if (std::ferror(u.file) != 0 || std::fclose(u.file) != 0)
+      failures.push_back("I/O error on unit " + std::to_string(n) + " (" + u.name + "): write failed");
+  }
+  if (Unit* listing = find(6)) {
+    for (const std::string& f : failures) std::fprintf(listing->file, "\n %s\n", f.c_str());
+    if (std::ferror(listing->file) != 0 || std::fclose(listing->file) != 0)
+      failures.push_back("I/O error on unit 6 (" + listing->name + "): write failed");
+  }
   registry().clear();
   std::fflush(stdout);
+  for (const std::string& f : failures) std::fprintf(stderr, "%s\n", f.c_str());
+  return failures.empty();
 }
 
 RecordWriter& RecordWriter::put(std::int32_t v) {

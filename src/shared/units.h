@@ -21,6 +21,11 @@ void OPEN(int unit, const std::string& name, FileStatus status = FileStatus::Unk
           FileForm form = FileForm::Formatted);
 // Like OPEN with status Old, but reports a missing or unreadable file instead of stopping, and
 // never creates or writes the file.
+// What a name stands for: nothing, a regular file, or something else (a pipe, a device, a folder).
+enum class FileKind { Missing, Regular, Other };
+FileKind fileKind(const std::string& name);
+// Opens an existing regular file read-only; false when it is missing or unreadable, and also
+// (with a line on the listing) when the name is not a regular file.
 bool openForReading(int unit, const std::string& name);
 void CLOSE(int unit, bool deleteFile = false);
 void REWIND(int unit);
@@ -29,14 +34,22 @@ std::string unitFileName(int unit);  // "" for a unit not open
 
 // One formatted record. A write after a read or a rewind makes this record the last of the file.
 void writeLine(int unit, std::string_view text);
+// Lines are kept up to this length; the rest of a longer line is passed over.
+inline constexpr std::size_t kLongestLine = 65536;
 ReadResult readLine(int unit, std::string& text);  // the record without its line end
+// Whether the unit has one more character to read (which it takes).
+bool readFirstCharacter(int unit);
 
 // One unformatted record.
 void writeRecord(int unit, const std::vector<unsigned char>& bytes);
 ReadResult readRecord(int unit, std::vector<unsigned char>& bytes);
 
+// Hands what a unit holds to the system; a unit not open is left alone.
+void flushUnit(int unit);
 void flushAllUnits();
-void closeAllUnits();
+// Closes every unit; false when a file could not take what was still to be written (each such
+// file is named on standard error).
+bool closeAllUnits();
 
 // Builds one unformatted record from 32-bit integers and 64-bit reals in order.
 class RecordWriter {

@@ -7,6 +7,7 @@
 
 #include "control/control.h"
 #include "geometry_fixture.h"
+#include "shared/constants.h"
 #include "shared/sizes.h"
 #include "shared/stop.h"
 #include "shared/storage.h"

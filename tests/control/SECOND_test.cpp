@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -55,6 +56,8 @@ bool stopFileWithAnEmptyLine() {
   ScratchFolder::write("SHUTDOWN", "\n");
   const double after = SECOND();
   CHECK(after - before >= 1.0e6 && after - before < 1.0e6 + 100.0);
+  // The message is on disk at once, not only when the listing is closed.
+  CHECK(ScratchFolder::lines("listing") == (std::vector<std::string>{"", "", "", kStopLine}));
   std::remove("SHUTDOWN");  // the offset stays for the rest of the run
   const double later = SECOND();
   CHECK(later >= after);
@@ -66,12 +69,31 @@ bool stopFileWithAnEmptyLine() {
   return true;
 }
 
-bool stopFileThatIsADirectory() {
+// A folder, a pipe nobody writes to, a device that never ends: none is looked into (a pipe
+// would block the run, the device fill memory), and none stops the job.
+bool stopFilesThatAreNotRegularFiles() {
   OPEN(6, "listing");
-  std::filesystem::create_directory("SHUTDOWN");  // cannot be read: no stop
+  std::filesystem::create_directory("SHUTDOWN");
+  CHECK(SECOND() < 1.0e5);
+  std::filesystem::remove("SHUTDOWN");
+  CHECK(mkfifo("SHUTDOWN", 0600) == 0);
+  CHECK(SECOND() < 1.0e5);
+  std::filesystem::remove("SHUTDOWN");
+  std::filesystem::create_symlink("/dev/zero", "SHUTDOWN");
   CHECK(SECOND() < 1.0e5);
   CLOSE(6);
   CHECK(ScratchFolder::read("listing").empty());
+  return true;
+}
+
+// A large stop file without a line end is looked at, not read through, at every check.
+bool largeStopFile() {
+  OPEN(6, "listing");
+  ScratchFolder::write("SHUTDOWN", std::string(20'000'000, 'x'));
+  const double before = SECOND();
+  for (int i = 0; i < 200; ++i) SECOND();
+  CHECK(SECOND() - before < 1.0e6 + 1.0);  // 200 checks cost well under a second of CPU
+  CLOSE(6);
   return true;
 }
 
@@ -83,8 +105,12 @@ TEST(SECOND, AddsTheOffsetForTheRestOfTheRunOnceTheStopFileHoldsALine) {
   EXPECT_EXIT(inChild(stopFileWithAnEmptyLine), ::testing::ExitedWithCode(0), "");
 }
 
-TEST(SECOND, TreatsAnUnreadableStopFileAsEmpty) {
-  EXPECT_EXIT(inChild(stopFileThatIsADirectory), ::testing::ExitedWithCode(0), "");
+TEST(SECOND, TreatsAStopFileThatIsNotARegularFileAsEmpty) {
+  EXPECT_EXIT(inChild(stopFilesThatAreNotRegularFiles), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(SECOND, ReadsNoMoreOfTheStopFileThanItNeeds) {
+  EXPECT_EXIT(inChild(largeStopFile), ::testing::ExitedWithCode(0), "");
 }
 
 bool timerLines() {
@@ -92,8 +118,8 @@ bool timerLines() {
   TIMER("BEFORE ITER");
   TIMER("AFTER ITER");
   TIMER("");
+  const auto lines = ScratchFolder::lines("listing");  // on disk before the listing is closed
   CLOSE(6);
-  const auto lines = ScratchFolder::lines("listing");
   CHECK(lines.size() == 3);
   // The first call starts both clocks; each call charges itself 0.026 s, so two calls in a row
   // show an interval of -0.026 s and the total loses 0.026 s a call. The CPU time the calls

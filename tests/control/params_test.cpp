@@ -14,6 +14,7 @@
 
 #include "control/control.h"
 #include "control/paramdata.h"
+#include "shared/constants.h"
 #include "shared/elements.h"
 #include "shared/sizes.h"
 #include "shared/storage.h"
@@ -148,7 +149,7 @@ TEST(MethodSets, SpecialRowsHoldTheirFixedValues) {
   // The bare charges carry nothing but ALP and AM.
   for (auto* set : {&mndo, &am1, &pm3})
     for (int code : {11, 19, 103, 104, 105, 106})
-      for (int k = 1; k <= kMethodMembers; ++k)
+      for (int k = 1; k <= kMethodSetTables; ++k)
         if (k != kALP && k != kAM) {
           EXPECT_EQ((*set)[code].member[k - 1], 0.0) << "code " << code << " member " << k;
         }

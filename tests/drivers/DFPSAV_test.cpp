@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,9 +18,44 @@ using testing::ScratchFolder;
 struct State {
   double time = 0.0, heat = 0.0;
   std::vector<double> x, gd, xlast;
-  int mdfp[9] = {};
-  double xdfp[9] = {};
+  FlepoRestart records;
 };
+
+// Gives every value of the records its own number.
+FlepoRestart sampleRecords(double seed) {
+  FlepoRestart r;
+  const int k = static_cast<int>(seed);
+  r.cycle = 10 + k;
+  r.sinceReset = 20 + k;
+  r.evaluations = 30 + k;
+  r.resetRequest = 40 + k;
+  r.nscf = 50 + k;
+  r.alpha = 0.125 + seed;
+  r.cosine = 0.25 + seed;
+  r.dirNorm = 0.375 + seed;
+  r.predictedDrop = 0.5 + seed;
+  r.trialStep = 0.625 + seed;
+  r.petersHeat = 0.75 + seed;
+  r.longest = 0.875 + seed;
+  r.timeUsed = 1.125 + seed;
+  return r;
+}
+
+void expectSameRecords(const FlepoRestart& a, const FlepoRestart& b) {
+  EXPECT_EQ(a.cycle, b.cycle);
+  EXPECT_EQ(a.sinceReset, b.sinceReset);
+  EXPECT_EQ(a.evaluations, b.evaluations);
+  EXPECT_EQ(a.resetRequest, b.resetRequest);
+  EXPECT_EQ(a.nscf, b.nscf);
+  EXPECT_EQ(a.alpha, b.alpha);
+  EXPECT_EQ(a.cosine, b.cosine);
+  EXPECT_EQ(a.dirNorm, b.dirNorm);
+  EXPECT_EQ(a.predictedDrop, b.predictedDrop);
+  EXPECT_EQ(a.trialStep, b.trialStep);
+  EXPECT_EQ(a.petersHeat, b.petersHeat);
+  EXPECT_EQ(a.longest, b.longest);
+  EXPECT_EQ(a.timeUsed, b.timeUsed);
+}
 
 State sample(int n, double seed) {
   State s;
@@ -29,10 +66,7 @@ State sample(int n, double seed) {
     s.gd.push_back(-0.5 * i + seed);
     s.xlast.push_back(0.25 * i + seed);
   }
-  for (int k = 0; k < 9; ++k) {
-    s.mdfp[k] = 10 * k + static_cast<int>(seed);
-    s.xdfp[k] = 0.125 * k + seed;
-  }
+  s.records = sampleRecords(seed);
   return s;
 }
 
@@ -50,8 +84,8 @@ void fillShared(int n, double seed) {
 }
 
 void save(State& s, int mode) {
-  s.mdfp[8] = mode;
-  DFPSAV(s.time, s.x.data(), s.gd.data(), s.xlast.data(), s.heat, s.mdfp, s.xdfp);
+  s.records.mode = mode;
+  DFPSAV(s.time, s.x.data(), s.gd.data(), s.xlast.data(), s.heat, s.records);
 }
 
 State restore(int n) {
@@ -59,8 +93,8 @@ State restore(int n) {
   r.x.assign(n, 0.0);
   r.gd.assign(n, 0.0);
   r.xlast.assign(n, 0.0);
-  r.mdfp[8] = 0;
-  DFPSAV(r.time, r.x.data(), r.gd.data(), r.xlast.data(), r.heat, r.mdfp, r.xdfp);
+  r.records.mode = 0;
+  DFPSAV(r.time, r.x.data(), r.gd.data(), r.xlast.data(), r.heat, r.records);
   return r;
 }
 
@@ -93,10 +127,8 @@ TEST(DFPSAV, APeriodicDumpIsSilentAndReadsBackEveryValue) {
     EXPECT_EQ(r.x, s.x);
     EXPECT_EQ(r.gd, s.gd);
     EXPECT_EQ(r.xlast, s.xlast);
-    for (int k = 0; k < 9; ++k) {
-      EXPECT_EQ(r.mdfp[k], s.mdfp[k]);
-      EXPECT_EQ(r.xdfp[k], s.xdfp[k]);
-    }
+    expectSameRecords(r.records, s.records);
+    EXPECT_EQ(r.records.mode, 2);
     EXPECT_EQ(GRADVEC.GRAD(4), 12.0);
     EXPECT_EQ(DERIVW.SCFERR(6), -6.0);
     EXPECT_EQ(OPTHESS.HPACKED(21), 0.21);
@@ -105,6 +137,36 @@ TEST(DFPSAV, APeriodicDumpIsSilentAndReadsBackEveryValue) {
     EXPECT_TRUE(unitIsOpen(9));  // left open for the SCF cycle's read
     EXPECT_TRUE(unitIsOpen(10));
   }
+}
+
+// The first record keeps its place for every value: restart files of earlier runs stay readable.
+TEST(DFPSAV, TheFirstRecordHoldsEachValueInItsOwnSlot) {
+  ScratchFolder folder;
+  newDriverJob(" ", 2);
+  State s = sample(2, 0.0);
+  fillShared(2, 0.0);
+  save(s, 2);
+  OPEN(30, "FOR009", FileStatus::Old, FileForm::Unformatted);
+  std::vector<unsigned char> bytes;
+  ASSERT_EQ(readRecord(30, bytes), ReadResult::Ok);
+  CLOSE(30);
+  ASSERT_EQ(bytes.size(), 4u * 9 + 8u * 9 + 16);
+  auto integer = [&](int slot) {
+    std::int32_t v = 0;
+    std::memcpy(&v, bytes.data() + 4 * slot, 4);
+    return v;
+  };
+  auto real = [&](int slot) {
+    double v = 0.0;
+    std::memcpy(&v, bytes.data() + 36 + 8 * slot, 8);
+    return v;
+  };
+  const FlepoRestart& r = s.records;
+  const std::int32_t integers[9] = {r.cycle, r.sinceReset, r.evaluations, r.resetRequest, r.nscf, 0, 0, 0, 2};
+  for (int k = 0; k < 9; ++k) EXPECT_EQ(integer(k), integers[k]) << "integer slot " << k;
+  const double reals[11] = {r.alpha,      r.cosine,  r.dirNorm,  r.predictedDrop, r.trialStep, r.petersHeat,
+                            r.longest,    r.timeUsed, 0.0,       s.time,          s.heat};
+  for (int k = 0; k < 11; ++k) EXPECT_EQ(real(k), reals[k]) << "real slot " << k;
 }
 
 TEST(DFPSAV, EachDumpReplacesTheLast) {

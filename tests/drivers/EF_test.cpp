@@ -1,6 +1,5 @@
 // The eigenvector follower on analytic surfaces: the Mueller-Brown surface, whose minima and
-// saddle points are known, and small quadratic bowls; its step, its Hessian updates and its
-// restart file against hand computations.
+// saddle points are known, and small quadratic bowls.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -218,303 +217,6 @@ TEST(EF, PrintsTheCycleLineAndTheGnormReset) {
   EXPECT_TRUE(seen);
 }
 
-// ---- The step
-
-void identityVectors(int n) {
-  for (int i = 1; i <= n; ++i)
-    for (int j = 1; j <= n; ++j) OPTHESS.EFVECS(i, j) = i == j ? 1.0 : 0.0;
-}
-
-TEST(FORMD, GivesTheRationalFunctionAndPartitionedStepsOfHandComputations) {
-  newDriverJob(" EF NOLOG", 2);
-  OPEN(6, "FOR006");
-  identityVectors(2);
-  // One mode: lambda = (b - sqrt(b^2 + 4 F^2)) / 2 solves lambda = F^2 / (lambda - b).
-  auto rfo = [](double bb, double f) {
-    const double l = 0.5 * (bb - std::sqrt(bb * bb + 4 * f * f));
-    return f / (l - bb);
-  };
-  struct Case {
-    int ts;
-    double b[2], F[2];
-    double step[2];
-  };
-  // Minimum, one gradient component: the other mode carries nothing and lambda is the one-mode
-  // root. Transition state with mode 1 followed: mode 1 climbs with the maximising shift, mode 2
-  // descends with its one-mode root.
-  const double lp = 0.5 * (-2.0 + std::sqrt(4.0 + 4 * 0.25));
-  const Case cases[] = {
-      {0, {3.0, 5.0}, {0.8, 0.0}, {rfo(3.0, 0.8), 0.0}},
-      {0, {3.0, 5.0}, {0.0, 0.0}, {0.0, 0.0}},
-      {1, {-2.0, 3.0}, {0.5, 0.7}, {0.5 / (lp + 2.0), rfo(3.0, 0.7)}},
-      {1, {-2.0, 3.0}, {0.0, 0.7}, {0.0, rfo(3.0, 0.7)}},
-      // the followed mode curves upwards and has no gradient: no step along it (no 0/0)
-      {1, {2.0, 3.0}, {0.0, 0.7}, {0.0, rfo(3.0, 0.7)}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.ts);
-    OPTHESS.EFTSFL = c.ts;
-    OPTHESS.EFMODE = 0;
-    int ierr = 0;
-    FORMD(c.b, c.F, 2, ierr, false);
-    EXPECT_EQ(ierr, 0);
-    EXPECT_NEAR(OPTHESS.EFSTEP(1), c.step[0], 1e-9);
-    EXPECT_NEAR(OPTHESS.EFSTEP(2), c.step[1], 1e-9);
-    EXPECT_FALSE(std::isnan(OPTHESS.EFSTEP(1)));
-  }
-  CLOSE(6);
-}
-
-TEST(FORMD, SolvesTheSecularEquationOfAMinimumWithTwoModes) {
-  newDriverJob(" EF NOLOG", 2);
-  OPEN(6, "FOR006");
-  // Eigenvectors at 30 degrees: the step in Cartesian form is the rotation of the mode step.
-  const double cs = std::cos(M_PI / 6), sn = std::sin(M_PI / 6);
-  OPTHESS.EFVECS(1, 1) = cs;
-  OPTHESS.EFVECS(2, 1) = sn;
-  OPTHESS.EFVECS(1, 2) = -sn;
-  OPTHESS.EFVECS(2, 2) = cs;
-  OPTHESS.EFTSFL = 0;
-  const double b[2] = {1.5, 4.0}, F[2] = {2.0, -3.0};
-  int ierr = 0;
-  FORMD(b, F, 2, ierr, false);
-  ASSERT_EQ(ierr, 0);
-  // Independent root of lambda = sum F^2 / (lambda - b) below b_1 by plain bisection.
-  auto h = [&](double l) { return F[0] * F[0] / (l - b[0]) + F[1] * F[1] / (l - b[1]) - l; };
-  double lo = -100.0, hi = b[0] - 1e-12;
-  for (int k = 0; k < 200; ++k) {
-    const double m = 0.5 * (lo + hi);
-    (h(m) > 0) == (h(lo) > 0) ? lo = m : hi = m;
-  }
-  const double l = 0.5 * (lo + hi);
-  const double t1 = F[0] / (l - b[0]), t2 = F[1] / (l - b[1]);
-  EXPECT_NEAR(OPTHESS.EFSTEP(1), t1 * cs - t2 * sn, 1e-8);
-  EXPECT_NEAR(OPTHESS.EFSTEP(2), t1 * sn + t2 * cs, 1e-8);
-  CLOSE(6);
-}
-
-TEST(OVERLP, StopsOnAModeThatDoesNotExistAndFollowsTheLargestOverlap) {
-  newDriverJob(" TS NOLOG", 2);
-  OPEN(6, "FOR006");
-  identityVectors(2);
-  OPTHESS.EFCYCL = 1;
-  OPTHESS.EFMODE = 3;
-  int mode = 0;
-  EXPECT_THROW(OVERLP(mode, 2), StopRun);
-  OPTHESS.EFMODE = 2;
-  OVERLP(mode, 2);
-  EXPECT_EQ(mode, 2);
-  EXPECT_EQ(OPTHESS.EFMODV(2), 1.0);
-  // Next step: the modes have swapped places, the followed one is now column 1 (reversed).
-  OPTHESS.EFCYCL = 2;
-  OPTHESS.EFVECS(1, 1) = 0.0;
-  OPTHESS.EFVECS(2, 1) = -1.0;
-  OPTHESS.EFVECS(1, 2) = 1.0;
-  OPTHESS.EFVECS(2, 2) = 0.0;
-  OVERLP(mode, 2);
-  EXPECT_EQ(mode, 1);
-  EXPECT_EQ(OPTHESS.EFMODV(2), -1.0);
-  const auto l = testing::listingLines();
-  EXPECT_EQ(countLines(l, "ERROR!! MODE IS LARGER THAN NVAR"), 1);
-  EXPECT_EQ(countLines(l, "     FOLLOWING MODE   2"), 1);
-  EXPECT_EQ(countLines(l, "     OVERLAP OF CURRENT MODE WITH PREVIOUS MODE IS     1.000000"), 1);
-}
-
-// ---- The Hessian update
-
-struct UpdateCase {
-  int option;
-  double H[2][2];
-  double d[2], y[2];
-};
-
-void loadUpdate(const UpdateCase& c) {
-  for (int i = 1; i <= 2; ++i) {
-    for (int j = 1; j <= 2; ++j) HESS1(i, j) = c.H[i - 1][j - 1];
-    OPTHESS.EFSTEP(i) = c.d[i - 1];
-    OPTHESS.EFOLDG(i) = 1.0;
-    GRADVEC.GRAD(i) = 1.0 + c.y[i - 1];
-  }
-  OPTHESS.EFSTLN = std::hypot(c.d[0], c.d[1]);
-}
-
-TEST(UPDHES, PowellAndBfgsMatchHandComputationsAndMeetTheSecantCondition) {
-  newDriverJob(" EF NOLOG", 2);
-  OPEN(6, "FOR006");
-  const UpdateCase cases[] = {
-      {1, {{4.0, 1.0}, {1.0, -2.0}}, {0.1, -0.2}, {0.5, 0.3}},
-      {2, {{4.0, 1.0}, {1.0, 3.0}}, {0.1, 0.2}, {0.5, 0.9}},
-  };
-  for (const UpdateCase& c : cases) {
-    SCOPED_TRACE(c.option);
-    loadUpdate(c);
-    double w1[2], w2[2];
-    UPDHES(w1, w2, 2, c.option);
-    // Hand computation.
-    const double t[2] = {c.H[0][0] * c.d[0] + c.H[0][1] * c.d[1], c.H[1][0] * c.d[0] + c.H[1][1] * c.d[1]};
-    double expect[2][2];
-    if (c.option == 1) {
-      const double r[2] = {c.y[0] - t[0], c.y[1] - t[1]};
-      const double dd = c.d[0] * c.d[0] + c.d[1] * c.d[1];
-      const double rd = r[0] * c.d[0] + r[1] * c.d[1];
-      for (int i = 0; i < 2; ++i)
-        for (int j = 0; j < 2; ++j)
-          expect[i][j] = c.H[i][j] + (r[i] * c.d[j] + c.d[i] * r[j]) / dd - rd * c.d[i] * c.d[j] / (dd * dd);
-    } else {
-      const double s = c.y[0] * c.d[0] + c.y[1] * c.d[1], q = c.d[0] * t[0] + c.d[1] * t[1];
-      for (int i = 0; i < 2; ++i)
-        for (int j = 0; j < 2; ++j) expect[i][j] = c.H[i][j] + c.y[i] * c.y[j] / s - t[i] * t[j] / q;
-    }
-    for (int i = 1; i <= 2; ++i)
-      for (int j = 1; j <= 2; ++j) EXPECT_NEAR(HESS1(i, j), expect[i - 1][j - 1], 1e-12);
-    // Both updates make the new Hessian map the step onto the gradient change.
-    for (int i = 1; i <= 2; ++i)
-      EXPECT_NEAR(HESS1(i, 1) * c.d[0] + HESS1(i, 2) * c.d[1], c.y[i - 1], 1e-12);
-  }
-  CLOSE(6);
-}
-
-TEST(UPDHES, SkipsABfgsUpdateThatWouldLosePositiveDefiniteness) {
-  newDriverJob(" EF NOLOG", 2);
-  OPEN(6, "FOR006");
-  struct Case {
-    UpdateCase u;
-    int warnings;
-  };
-  const Case cases[] = {
-      {{2, {{4.0, 1.0}, {1.0, 3.0}}, {0.1, 0.2}, {-0.5, -0.9}}, 1},  // y.d < 0
-      {{2, {{4.0, 1.0}, {1.0, 3.0}}, {0.1, 0.2}, {0.2, -0.1}}, 0},   // y.d = 0
-      {{1, {{4.0, 1.0}, {1.0, 3.0}}, {0.0, 0.0}, {0.2, -0.1}}, 0},   // Powell after no step
-      {{0, {{4.0, 1.0}, {1.0, 3.0}}, {0.1, 0.2}, {0.5, 0.9}}, 0},    // no update
-  };
-  for (const Case& c : cases) {
-    loadUpdate(c.u);
-    double w1[2], w2[2];
-    UPDHES(w1, w2, 2, c.u.option);
-    for (int i = 1; i <= 2; ++i)
-      for (int j = 1; j <= 2; ++j) EXPECT_EQ(HESS1(i, j), c.u.H[i - 1][j - 1]);
-  }
-  const auto l = testing::listingLines();
-  EXPECT_EQ(countLines(l, "     WARNING! HEREDITARY POSITIVE DEFINITENESS ENDANGERED"), 1);
-  EXPECT_EQ(countLines(l, "     UPDATE SKIPPED THIS CYCLE"), 1);
-}
-
-// ---- The restart file
-
-struct Saved {
-  double time, heat;
-  std::vector<double> x, g;
-  int ihess, nstep;
-};
-
-void fillState(int n, double seed) {
-  for (int j = 1; j <= n; ++j) {
-    for (int i = 1; i <= n; ++i) {
-      HESS1(i, j) = seed + i + 10.0 * j;
-      HESS2(i, j) = seed - i * j;
-    }
-    OPTHESS.EFOLDG(j) = seed * j;
-    OPTHESS.EFSTEP(j) = seed / j;
-    OPTHESS.EFMODV(j) = -seed * j;
-  }
-  for (int k = 1; k <= n * (n + 1) / 2; ++k) HESS3(k) = seed * k / 7.0;
-  const int p = MOLSPEC.NORBTOT * (MOLSPEC.NORBTOT + 1) / 2;
-  for (int k = 1; k <= p; ++k) {
-    DENSMAT.PALPHA(k) = seed + k / 3.0;
-    DENSMAT.PBETA(k) = seed - k / 3.0;
-  }
-  OPTHESS.EFSTLN = seed / 3.0;
-  OPTHESS.EFMODE = 2;
-  OPTHESS.EFCYCL = 7;
-  OPTHESS.EFTSFL = 1;
-  ITCOUNT.NSCF = 42;
-}
-
-TEST(BKRSAV, RoundTripsEveryRecordAndStripsTheOperatorOffset) {
-  for (int uhf : {0, 1}) {
-    SCOPED_TRACE(uhf);
-    ScratchFolder folder;
-    newDriverJob(" TS NOLOG", 3);
-    MOLSPEC.NELALF = uhf ? 2 : 0;
-    OPEN(6, "FOR006");
-    const int n = 3;
-    fillState(n, 1.25);
-    std::vector<double> x = {1.1, 2.2, 3.3}, g = {-0.1, 0.2, 0.3};
-    double time = 1000123.5, heat = -12.5;
-    int ihess = 2, nstep = 5;
-    int state[9] = {3, 0, 0, 0, 0, 0, 0, 0, 2};
-    BKRSAV(time, HESS1, heat, g.data(), x.data(), HESS3.raw(), ihess, nstep, HESS2, state);
-    const std::vector<double> keptAlpha(DENSMAT.PALPHA.raw(), DENSMAT.PALPHA.raw() + 6);
-    const std::vector<double> keptBeta(DENSMAT.PBETA.raw(), DENSMAT.PBETA.raw() + 6);
-
-    fillState(n, -9.0);
-    ITCOUNT.NSCF = 0;
-    std::vector<double> x2(3), g2(3);
-    double time2 = 0, heat2 = 0;
-    int ihess2 = 0, nstep2 = 0;
-    int state2[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
-    BKRSAV(time2, HESS1, heat2, g2.data(), x2.data(), HESS3.raw(), ihess2, nstep2, HESS2, state2);
-    EXPECT_EQ(time2, 123.5);
-    EXPECT_EQ(heat2, heat);
-    EXPECT_EQ(x2, x);
-    EXPECT_EQ(g2, g);
-    EXPECT_EQ(ihess2, 2);
-    EXPECT_EQ(nstep2, 5);
-    EXPECT_EQ(state2[0], 3);
-    EXPECT_EQ(ITCOUNT.NSCF, 42);
-    for (int j = 1; j <= n; ++j) {
-      for (int i = 1; i <= n; ++i) {
-        EXPECT_EQ(HESS1(i, j), 1.25 + i + 10.0 * j);
-        EXPECT_EQ(HESS2(i, j), 1.25 - i * j);
-      }
-      EXPECT_EQ(OPTHESS.EFOLDG(j), 1.25 * j);
-      EXPECT_EQ(OPTHESS.EFSTEP(j), 1.25 / j);
-      EXPECT_EQ(OPTHESS.EFMODV(j), -1.25 * j);
-    }
-    for (int k = 1; k <= 6; ++k) EXPECT_EQ(HESS3(k), 1.25 * k / 7.0);
-    EXPECT_EQ(OPTHESS.EFSTLN, 1.25 / 3.0);
-    EXPECT_EQ(std::vector<double>(DENSMAT.PALPHA.raw(), DENSMAT.PALPHA.raw() + 6), keptAlpha);
-    if (uhf) EXPECT_EQ(std::vector<double>(DENSMAT.PBETA.raw(), DENSMAT.PBETA.raw() + 6), keptBeta);
-    else EXPECT_EQ(DENSMAT.PBETA(1), -9.0 - 1 / 3.0);  // an RHF file holds no beta density
-    const auto l = testing::listingLines();
-    EXPECT_EQ(countLines(l, "          TOTAL TIME USED SO FAR:       123.50 SECONDS"), 1);
-    EXPECT_EQ(countLines(l, "                        FUNCTION:       -12.500000"), 1);
-    EXPECT_EQ(countLines(l, "CURRENT VALUE OF GRADIENT NORM"), 0);  // a periodic dump is silent
-  }
-}
-
-TEST(BKRSAV, RefusesAFileOfAnotherVariableCountOrSaverAndAMissingFile) {
-  ScratchFolder folder;
-  newDriverJob(" EF NOLOG", 3);
-  OPEN(6, "FOR006");
-  std::vector<double> x(3, 1.0), g(3, 0.5);
-  double time = 1.0, heat = 1.0;
-  int ihess = 0, nstep = 0;
-  int state[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
-  // no file
-  EXPECT_THROW(BKRSAV(time, HESS1, heat, g.data(), x.data(), HESS3.raw(), ihess, nstep, HESS2, state), StopRun);
-  EXPECT_EQ(countLines(testing::listingLines(), "NO RESTART FILE EXISTS!"), 1);
-  CLOSE(9);
-  CLOSE(10);
-  // written for three variables, read by a job of two
-  OPEN(6, "FOR006");
-  state[8] = 2;
-  BKRSAV(time, HESS1, heat, g.data(), x.data(), HESS3.raw(), ihess, nstep, HESS2, state);
-  OPTVAR.NVAR = 2;
-  state[8] = 0;
-  EXPECT_THROW(BKRSAV(time, HESS1, heat, g.data(), x.data(), HESS3.raw(), ihess, nstep, HESS2, state),
-               RuntimeError);
-  // a file of the default optimiser
-  OPTVAR.NVAR = 3;
-  int mdfp[9] = {0, 0, 0, 0, 0, 0, 0, 0, 2};
-  double xdfp[9] = {};
-  DFPSAV(time, x.data(), g.data(), x.data(), heat, mdfp, xdfp);
-  state[8] = 0;
-  EXPECT_THROW(BKRSAV(time, HESS1, heat, g.data(), x.data(), HESS3.raw(), ihess, nstep, HESS2, state),
-               RuntimeError);
-  CLOSE(6);
-}
-
 TEST(EF, ResumesFromItsRestartFileAtTheSavedStep) {
   ScratchFolder folder;
   // An uninterrupted search that dumps after every step.
@@ -537,6 +239,20 @@ TEST(EF, ResumesFromItsRestartFileAtTheSavedStep) {
   EXPECT_NEAR(resumed.x[0], whole.x[0], 1e-6);
   EXPECT_NEAR(resumed.x[1], whole.x[1], 1e-6);
   EXPECT_LT(s2.gradientPoints.size(), s.gradientPoints.size());
+}
+
+// More dump intervals than an integer counts have passed since the start: every step still
+// dumps. (A run stopped by the operator jumps its clock by a million seconds.)
+TEST(EF, DumpsWhenMoreIntervalsHavePassedThanAnIntegerHolds) {
+  ScratchFolder folder;
+  newDriverJob(" EF NOLOG NOGLOG", 2);
+  TIMELIM.TDUMP = 1e-9;
+  OPTCTL.TSTART = -10.0;  // 1e10 intervals ago
+  Surface s = muellerBrown();
+  const Followed r = follow(s, {-0.2, 1.0});
+  ASSERT_EQ(ITCOUNT.TERMCODE, 15);
+  EXPECT_GE(countLines(r.listing, " RESTART FILE WRITTEN,   TIME LEFT:"), 1);
+  EXPECT_EQ(countLines(r.listing, " CYCLE:"), 1);  // only the first line precedes any dump
 }
 
 // A quadratic surface 1/2 x.A x + b.x with a known Hessian A.

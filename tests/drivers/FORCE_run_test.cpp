@@ -93,5 +93,17 @@ TEST(FORCE, AWaterJobPrintsItsFrequenciesAndZeroPointEnergy) {
   }
 }
 
+// Under AIDER the correction belongs to the job's internal coordinates; the force constants
+// work in Cartesian ones, where it does not apply (and must not be read past its end).
+TEST(FORCE, AnAiderJobReachesItsFrequencies) {
+  ScratchFolder folder;
+  ScratchFolder::write("FOR005",
+                       " MNDO FORCE AIDER\n WATER\n\n O\n H    0.96  1\n H    0.96  1   104.5  1    0.0  0    1  2\n"
+                       "\nAIDER\n1.0 2.0 3.0\n");
+  const int status = std::system((std::string(QUELT_PROGRAM) + " > stdout.txt 2> stderr.txt").c_str());
+  ASSERT_EQ(status, 0) << ScratchFolder::read("stderr.txt");
+  EXPECT_EQ(tableValues(ScratchFolder::lines("FOR006"), "NORMAL COORDINATE ANALYSIS").size(), 9u);
+}
+
 }  // namespace
 }  // namespace quelt

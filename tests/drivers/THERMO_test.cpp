@@ -103,6 +103,20 @@ TEST(THERMO, TheTemperatureRangeFollowsTheKeyword) {
   }
 }
 
+TEST(THERMO, RefusesARangeOfMoreTemperaturesThanAListingHolds) {
+  for (const char* keys : {"THERMO(200,1E9,1) ROT=2", "THERMO(100,1200,1) ROT=2", "THERMO(1E20) ROT=2"}) {
+    testing::placeMolecule({{1, 1.0, 0, 0, 0}}, keys);
+    std::vector<double> freq = kWater.freq;
+    const auto listed = captureListing("thermo.lis", [&] {
+      THERMO(kWater.A, kWater.B, kWater.C, 0, 2.0, kWater.wt, freq.data(), 3, -57.8);
+    });
+    EXPECT_TRUE(listed.stopped) << keys;
+    ASSERT_FALSE(listed.lines.empty()) << keys;
+    EXPECT_EQ(listed.lines.back(), "          THE TEMPERATURE RANGE OF THERMO GIVES MORE THAN 1000 TEMPERATURES") << keys;
+  }
+  EXPECT_EQ(runThermo("THERMO(100,1099,1) ROT=2", kWater).temps.size(), 1000u);  // the largest table
+}
+
 TEST(THERMO, PrintsItsHeadingAndNote) {
   const Table t = runThermo("THERMO(300,300) ROT=2", kWater);
   const std::vector<std::string> head = {

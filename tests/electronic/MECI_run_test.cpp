@@ -179,6 +179,8 @@ TEST_F(MECIRun, LimitsOfTheCiTablesStopTheRunWithAMessage) {
        "C.I. ACTIVE SPACE OF   9 M.O.S AND  14 ELECTRONS DOES NOT FIT THE   10 M.O.S AND   12 ELECTRONS"},
       {"a root above the C.I. size", job("1SCF C.I.=2 TRIPLET ROOT=3", "ROOT", kEthylene),
        "C.I. IS OF SIZE LESS THAN ROOT SPECIFIED"},
+      {"a microstate given twice", job("1SCF C.I.=2 MICROS=2", "TWICE", kEthylene, "MICROSTATES\n 0101\n 0101\n"),
+       "MICROSTATE   2 IS THE SAME AS MICROSTATE   1: EACH MAY BE GIVEN ONCE"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -5,6 +5,8 @@
 // Reads  KEYLINE, ZMCONN.NATALL, OPTVAR, PATHCT.PATHAT, ITCOUNT.TERMCODE
 // Writes CALCNO, RSTFLG.JOBLOOP, OPTCTL (TSTART, LOWHEAT, PASSFLG, RAPIDOK),
 //        ITCOUNT (TERMCODE, SCFSTAT on the single-point route), GRADVEC.GRAD
+#include "program/program.h"
+
 #include <string>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include "drivers/drivers.h"
 #include "electronic/electronic.h"
 #include "properties/properties.h"
+#include "shared/constants.h"
 #include "shared/format.h"
 #include "shared/state.h"
 #include "shared/stop.h"
@@ -29,7 +32,7 @@ namespace {
 // The same credit lines as the keyword check's, with the line on the electrostatic-potential
 // extension after them.
 void writeCredits() {
-  WRITEF(6, "(10X,' QUELT - A GENERAL MOLECULAR ORBITAL PACKAGE',/,10X,'   FIRST VERSION 2025')");
+  WRITEF(6, kBannerLines);
   WRITEF(6,
          "(10X,'   WRITTEN AND MAINTAINED BY THE QUELT DEVELOPERS',/,"
          "10X,'   AS FREE SOFTWARE FOR MOLECULAR ORBITAL WORK',/,"
@@ -124,13 +127,13 @@ void runJob() {
   if (hasKey(KEYLINE, "EXTERNAL")) {
     DATIN();
     // The atom-heat sum from the parameters now in force: the atoms' heats of formation plus
-    // their isolated-atom energies times -23.061.
+    // their isolated-atom energies in kcal/mol.
     double heats = 0.0, eisol = 0.0;
     for (int i = 1; i <= MOLSPEC.NATREAL; ++i) {
       heats += CURTWO.ATHEAT(MOLSPEC.ATNUM(i));
       eisol += CURTWO.ATEISOL(MOLSPEC.ATNUM(i));
     }
-    ATPARM.ATHSUM = heats - 23.061 * eisol;
+    ATPARM.ATHSUM = heats - kEvToKcal * eisol;
   }
   if (!runCalculation()) return;
 
@@ -147,21 +150,6 @@ void runJob() {
 }
 
 }  // namespace
-
-Route chooseCalculation(std::string_view keys, int pathAtom) {
-  if (!hasKey(keys, "RESTART") && hasKey(keys, "1SCF"))
-    return pathAtom != 0 ? Route::RefusedSinglePoint : Route::SinglePoint;
-  // With RESTART, 1SCF is left to the resuming driver.
-  if (hasKey(keys, "SADDLE")) return Route::Saddle;
-  if (hasKey(keys, "STEP1")) return Route::Grid;
-  if (pathAtom != 0) return hasKey(keys, "STEP") && hasKey(keys, "POINT") ? Route::PathK : Route::PathS;
-  if (hasKey(keys, "FORCE") || hasKey(keys, "IRC=") || hasKey(keys, "THERM")) return Route::Force;
-  if (hasKey(keys, " DRC") || hasKey(keys, " IRC")) return Route::Drc;
-  if (hasKey(keys, "NLLSQ")) return Route::Nllsq;
-  if (hasKey(keys, "SIGMA")) return Route::Sigma;
-  if (hasKey(keys, " EF") || hasKey(keys, " TS")) return Route::Ef;
-  return Route::Flepo;
-}
 
 void GETDA1() {
   OPEN(2, GETNAM("FOR005"), FileStatus::Unknown);  // a missing data file is created empty
@@ -206,6 +194,7 @@ int QUELT() {
     OPTCTL.RAPIDOK = 0;
     WRITEF(6, "(///,' TOTAL CPU TIME: ',F16.2,' SECONDS')", elapsed);
     WRITEF(6, "(/,' == QUELT DONE ==')");
+    flushProgress();  // a finished job keeps its listing whatever happens to the next
   } while (RSTFLG.JOBLOOP != 0);
   return 0;
 }
