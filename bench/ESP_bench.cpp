@@ -7,6 +7,8 @@
 // cores' and the electrons' potentials must nearly cancel at every point.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -47,13 +49,17 @@ std::vector<double> pointsInBohr() {
   return xyz;
 }
 
-void report(benchmark::State& state, long runs) {
+// The points, the function pairs and the best time of one pass per point and pair, ns.
+void report(benchmark::State& state, double best) {
   const double npts = ESPGEO.NESPPT, nf = esp::state.basis.NFUNC;
   const double pairs = nf * (nf + 1) / 2;
   state.counters["points"] = npts;
   state.counters["function_pairs"] = pairs;
-  state.counters["ns_per_point_pair"] = benchmark::Counter(
-      static_cast<double>(runs) * npts * pairs * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_point_pair"] = best * 1e9 / (npts * pairs);
+}
+
+double seconds(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
 // NAICAS and NAICAP's arithmetic over all points, without the checkpoint writes.
@@ -62,13 +68,14 @@ void BM_NAICAS_NAICAP(benchmark::State& state) {
   const std::vector<double> xyz = pointsInBohr();
   const int npts = ESPGEO.NESPPT, ns = esp::state.basis.NSFUNC;
   std::vector<double> acc(static_cast<std::size_t>(npts));
-  long runs = 0;
+  double best = 1e30;
   for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
     std::fill(acc.begin(), acc.end(), 0.0);
     for (int I = 1; I <= ns; ++I) esp::addSFunction(I, xyz.data(), npts, acc.data());
     for (int k = 0; k < npts; ++k) acc[static_cast<std::size_t>(k)] += esp::ppShare(xyz.data() + 3 * k);
     benchmark::DoNotOptimize(acc.data());
-    ++runs;
+    best = std::min(best, seconds(t0));
   }
   for (int k = 1; k <= npts; ++k)
     if (acc[static_cast<std::size_t>(k - 1)] != ESPWORK.PTACC(k)) {
@@ -82,7 +89,7 @@ void BM_NAICAS_NAICAP(benchmark::State& state) {
     state.SkipWithError("the total potential does not nearly cancel for a neutral molecule");
     return;
   }
-  report(state, runs);
+  report(state, best);
 }
 
 // The plain loop: every unordered pair of functions, every primitive pair, one Boys value.
@@ -111,8 +118,9 @@ void BM_PlainLoop(benchmark::State& state) {
   const double* table = ESPINIT.BOYS.raw();
   const int n = static_cast<int>(X.size());
   std::vector<double> acc(static_cast<std::size_t>(npts));
-  long runs = 0;
+  double best = 1e30;
   for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
     for (int k = 0; k < npts; ++k) {
       const double cx = xyz[3 * k], cy = xyz[3 * k + 1], cz = xyz[3 * k + 2];
       double sum = 0.0;
@@ -125,13 +133,13 @@ void BM_PlainLoop(benchmark::State& state) {
       acc[static_cast<std::size_t>(k)] = sum;
     }
     benchmark::DoNotOptimize(acc.data());
-    ++runs;
+    best = std::min(best, seconds(t0));
   }
   if (!std::isfinite(acc[0])) {
     state.SkipWithError("the plain loop's sum is not finite");
     return;
   }
-  report(state, runs);
+  report(state, best);
 }
 
 BENCHMARK(BM_NAICAS_NAICAP)->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond);

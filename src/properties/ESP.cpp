@@ -92,13 +92,16 @@ void ESP() {
   double scale = keyValue("SCALE=", 1.4);
   const double den = keyValue("DEN=", 1.0);
   const double scincr = keyValue("SCINCR=", 0.2);
-  const int nsurf = static_cast<int>(std::trunc(keyValue("NSURF=", 4.0)));
+  // A count beyond any integer would make converting it undefined; more surfaces than the
+  // points can hold end at the point capacity anyway.
+  const double layers = std::trunc(keyValue("NSURF=", 4.0));
+  const int nsurf = layers >= 2147483647.0 ? 2147483647 : layers <= 0.0 ? 0 : static_cast<int>(layers);
   const double start = SECOND();
 
   ESPGEO.NESPPT = 0;
   if (!hasKey(KEYLINE, "WILLIAMS")) {
-    for (int layer = 1; layer <= nsurf; ++layer) {
-      SURFAC(scale, den, layer);
+    for (long long layer = 1; layer <= nsurf; ++layer) {
+      SURFAC(scale, den, static_cast<int>(layer));
       scale += scincr;
     }
   } else {

@@ -157,6 +157,11 @@ TEST_F(ESPTest, FaultyInputStopsWithItsMessage) {
   atoms({{1, 0, 0, 0, 0, 0, 0}});
   keywords("1SCF ESP NSURF=0");
   EXPECT_TRUE(has(stops([] { ESP(); }), " NO ESP SAMPLING POINTS: NSURF MUST BE AT LEAST 1"));
+  // Counts beyond any integer: none, or surfaces until the points are full.
+  keywords("1SCF ESP NSURF=-1E12");
+  EXPECT_TRUE(has(stops([] { ESP(); }), " NO ESP SAMPLING POINTS: NSURF MUST BE AT LEAST 1"));
+  keywords("1SCF ESP NSURF=1E12");
+  EXPECT_TRUE(has(stops([] { ESP(); }), "ERROR - TO MANY POINTS GENERATED IN SURFAC"));
   // Helium has no Williams radius.
   keywords("1SCF ESP WILLIAMS");
   atoms({{1, 0, 0, 0, 0, 0, 0}, {2, 3.0, 0, 0, 0, 0, 0}});
