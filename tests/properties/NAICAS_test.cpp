@@ -21,7 +21,7 @@
 namespace quelt {
 namespace {
 
-class CheckpointTest : public testing::EspFixture {
+class NAICASTest : public testing::EspFixture {
  protected:
   void SetUp() override {
     EspFixture::SetUp();
@@ -54,7 +54,7 @@ class CheckpointTest : public testing::EspFixture {
   }
 };
 
-TEST_F(CheckpointTest, ResumingAFinishedDumpDoesNoWorkAndGivesTheSamePotentials) {
+TEST_F(NAICASTest, ResumingAFinishedDumpDoesNoWorkAndGivesTheSamePotentials) {
   ELESP();
   const std::vector<double> first = potentials();
   keywords("1SCF ESP ESPRST");
@@ -70,7 +70,7 @@ TEST_F(CheckpointTest, ResumingAFinishedDumpDoesNoWorkAndGivesTheSamePotentials)
   EXPECT_FALSE(has(l, "NAICAP DUMPED"));
 }
 
-TEST_F(CheckpointTest, ADumpOfTheSFunctionsResumesWithThePPairsFromPointOne) {
+TEST_F(NAICASTest, ADumpOfTheSFunctionsResumesWithThePPairsFromPointOne) {
   ELESP();
   const std::vector<double> first = potentials();
   // Say that only the s functions were done (their last dump): the p-p part must start again
@@ -93,7 +93,7 @@ TEST_F(CheckpointTest, ADumpOfTheSFunctionsResumesWithThePPairsFromPointOne) {
   EXPECT_TRUE(has(l, "NAICAP DUMPED: 110.00 PERCENT COMPLETE"));  // 11 dumps of 2 points each
 }
 
-TEST_F(CheckpointTest, ADumpOfAnotherCalculationOrWithCountersOutOfRangeIsRefused) {
+TEST_F(NAICASTest, ADumpOfAnotherCalculationOrWithCountersOutOfRangeIsRefused) {
   const std::string refusal = " ESP.DUMP WAS NOT WRITTEN BY THIS ESP CALCULATION - IT IS NOT RESUMED";
   ELESP();
   const std::vector<char> good = bytes();
