@@ -156,9 +156,9 @@ struct DumpHead {
   int counter = 0, done = 0;
 };
 
-void writeDump(int counter, int done, const double* xyz, const double* acc, int npts) {
+void writeDump(int counter, int done, const double* acc, int npts) {
   const std::string name = dumpName(), tmp = name + ".new";
-  const std::uint64_t h = fingerprint(xyz, npts);
+  const std::uint64_t h = state.fingerprint;
   OPEN(15, tmp, FileStatus::Unknown, FileForm::Unformatted);
   REWIND(15);
   RecordWriter()
@@ -183,7 +183,7 @@ void writeDump(int counter, int done, const double* xyz, const double* acc, int 
 
 // Reads the head of the dump, checks that it belongs to this calculation and has counters in
 // range, and with values reads the point sums into acc. The unit is closed again.
-DumpHead readDump(const double* xyz, int npts, double* acc, bool values) {
+DumpHead readDump(int npts, double* acc, bool values) {
   OPEN(15, dumpName(), FileStatus::Old, FileForm::Unformatted);
   REWIND(15);
   RecordReader r;
@@ -197,7 +197,7 @@ DumpHead readDump(const double* xyz, int npts, double* acc, bool values) {
   const int ns = state.basis.NSFUNC;
   const bool inS = d.counter >= 0 && d.counter <= ns && d.done == 0;
   const bool inP = d.counter == 2 * ns && d.done >= 0 && d.done <= npts;
-  if (nfunc != state.basis.NFUNC || nsfunc != ns || n != npts || (lo | hi << 32) != fingerprint(xyz, npts) ||
+  if (nfunc != state.basis.NFUNC || nsfunc != ns || n != npts || (lo | hi << 32) != state.fingerprint ||
       !(inS || inP)) {
     CLOSE(15);
     refuseDump();
@@ -318,19 +318,20 @@ void NAICAS() {
   writeLine(6, "");
   const int npts = ESPGEO.NESPPT, ns = state.basis.NSFUNC;
   const std::vector<double> xyz = pointsInBohr();
+  state.fingerprint = fingerprint(xyz.data(), npts);  // NAICAP's dumps carry it too
   double* acc = ESPWORK.PTACC.raw();
   int first = 1;
   if (hasKey(KEYLINE, "ESPRST")) {
     std::vector<double> saved(static_cast<std::size_t>(npts));
-    const DumpHead d = readDump(xyz.data(), npts, saved.data(), false);
+    const DumpHead d = readDump(npts, saved.data(), false);
     if (d.counter == 2 * ns) return;  // this part is complete
-    readDump(xyz.data(), npts, saved.data(), true);
+    readDump(npts, saved.data(), true);
     for (int k = 0; k < npts; ++k) acc[k] = saved[static_cast<std::size_t>(k)];
     first = d.counter + 1;
   }
   for (int I = first; I <= ns; ++I) {
     addSFunction(I, xyz.data(), npts, acc);
-    writeDump(I, 0, xyz.data(), acc, npts);
+    writeDump(I, 0, acc, npts);
     WRITEF(6, "(A,F6.2,A)", "NAICAS DUMPED: ", static_cast<double>(I) / ns * 100.0, " PERCENT COMPLETE");
   }
 }
@@ -344,9 +345,9 @@ void NAICAP() {
   int first = 1, dumps = 0;
   if (hasKey(KEYLINE, "ESPRST")) {
     std::vector<double> saved(static_cast<std::size_t>(npts));
-    const DumpHead d = readDump(xyz.data(), npts, saved.data(), false);
+    const DumpHead d = readDump(npts, saved.data(), false);
     if (d.counter == 2 * ns) {
-      readDump(xyz.data(), npts, saved.data(), true);
+      readDump(npts, saved.data(), true);
       for (int k = 0; k < npts; ++k) acc[k] = saved[static_cast<std::size_t>(k)];
       dumps = static_cast<int>(static_cast<double>(d.done) / npts * 10.0);
       first = d.done + 1;
@@ -358,7 +359,7 @@ void NAICAP() {
     acc[k - 1] += ppShare(xyz.data() + 3 * (k - 1));
     if (every > 0 && k % every == 0) {
       ++dumps;
-      writeDump(2 * ns, k, xyz.data(), acc, npts);
+      writeDump(2 * ns, k, acc, npts);
       WRITEF(6, "(A,F6.2,A)", "NAICAP DUMPED: ", static_cast<double>(dumps) / 10.0 * 100.0, " PERCENT COMPLETE");
     }
   }

@@ -5,6 +5,7 @@
 #pragma once
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "shared/sizes.h"
@@ -82,6 +83,7 @@ struct EspState {
   Basis basis;
   PairProducts pairs;
   std::vector<double> density;  // (NFUNC, NFUNC) the density in the integrals' function order
+  std::uint64_t fingerprint = 0;  // of the points, the primitives and the density, for ESP.DUMP
 };
 extern EspState state;
 
