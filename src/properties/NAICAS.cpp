@@ -240,42 +240,49 @@ void buildPairProducts() {
 
 namespace {
 
-// The s-s records q0..q1-1 at the point (cx, cy, cz). Two partial sums, so that consecutive
-// records do not wait for each other's addition.
+// The s-s records q0..q1-1 at the point (cx, cy, cz), two records at a time.
 double ssShare(const PairProducts& r, int q0, int q1, const double* table, double cx, double cy, double cz) {
   const double *x = r.ssx.data(), *y = r.ssy.data(), *z = r.ssz.data(), *p = r.ssp.data(), *k = r.ssk.data();
-  double even = 0.0, odd = 0.0;
+  const Pair2 CX = {cx, cx}, CY = {cy, cy}, CZ = {cz, cz};
+  Pair2 sum = {0.0, 0.0};
   int q = q0;
   for (; q + 1 < q1; q += 2) {
-    const double ux = x[q] - cx, uy = y[q] - cy, uz = z[q] - cz;
-    const double vx = x[q + 1] - cx, vy = y[q + 1] - cy, vz = z[q + 1] - cz;
-    double F[1], G[1];
-    boys<0>(table, p[q] * (ux * ux + uy * uy + uz * uz), F);
-    boys<0>(table, p[q + 1] * (vx * vx + vy * vy + vz * vz), G);
-    even += k[q] * F[0];
-    odd += k[q + 1] * G[0];
+    const Pair2 ux = load2(x + q) - CX, uy = load2(y + q) - CY, uz = load2(z + q) - CZ;
+    Pair2 F[1];
+    boys2<0>(table, load2(p + q) * (ux * ux + uy * uy + uz * uz), F);
+    sum += load2(k + q) * F[0];
   }
+  double tail = 0.0;
   for (; q < q1; ++q) {
     const double ux = x[q] - cx, uy = y[q] - cy, uz = z[q] - cz;
     double F[1];
     boys<0>(table, p[q] * (ux * ux + uy * uy + uz * uz), F);
-    even += k[q] * F[0];
+    tail += k[q] * F[0];
   }
-  return even + odd;
+  return (sum[0] + tail) + sum[1];
 }
 
-// The s-p records q0..q1-1 at the point (cx, cy, cz).
+// The s-p records q0..q1-1 at the point (cx, cy, cz), two records at a time.
 double spShare(const PairProducts& r, int q0, int q1, const double* table, double cx, double cy, double cz) {
   const double *x = r.spx.data(), *y = r.spy.data(), *z = r.spz.data(), *p = r.spp.data(), *a = r.spa.data();
   const double *wx = r.spwx.data(), *wy = r.spwy.data(), *wz = r.spwz.data();
-  double sum = 0.0;
-  for (int q = q0; q < q1; ++q) {
+  const Pair2 CX = {cx, cx}, CY = {cy, cy}, CZ = {cz, cz};
+  Pair2 sum = {0.0, 0.0};
+  int q = q0;
+  for (; q + 1 < q1; q += 2) {
+    const Pair2 ux = load2(x + q) - CX, uy = load2(y + q) - CY, uz = load2(z + q) - CZ;
+    Pair2 F[2];
+    boys2<1>(table, load2(p + q) * (ux * ux + uy * uy + uz * uz), F);
+    sum += load2(a + q) * F[0] - (load2(wx + q) * ux + load2(wy + q) * uy + load2(wz + q) * uz) * F[1];
+  }
+  double tail = 0.0;
+  for (; q < q1; ++q) {
     const double ux = x[q] - cx, uy = y[q] - cy, uz = z[q] - cz;
     double F[2];
     boys<1>(table, p[q] * (ux * ux + uy * uy + uz * uz), F);
-    sum += a[q] * F[0] - (wx[q] * ux + wy[q] * uy + wz[q] * uz) * F[1];
+    tail += a[q] * F[0] - (wx[q] * ux + wy[q] * uy + wz[q] * uz) * F[1];
   }
-  return sum;
+  return (sum[0] + tail) + sum[1];
 }
 
 }  // namespace
@@ -300,15 +307,27 @@ double ppShare(const double* c) {
   const double *c0 = r.ppc0.data(), *c1 = r.ppc1.data(), *gx = r.ppgx.data(), *gy = r.ppgy.data(), *gz = r.ppgz.data();
   const double *xx = r.ppxx.data(), *yy = r.ppyy.data(), *zz = r.ppzz.data();
   const double *xy = r.ppxy.data(), *xz = r.ppxz.data(), *yz = r.ppyz.data();
-  double sum = 0.0;
-  for (int q = 0; q < n; ++q) {
+  const Pair2 CX = {cx, cx}, CY = {cy, cy}, CZ = {cz, cz};
+  Pair2 sum = {0.0, 0.0};
+  int q = 0;
+  for (; q + 1 < n; q += 2) {
+    const Pair2 ux = load2(x + q) - CX, uy = load2(y + q) - CY, uz = load2(z + q) - CZ;
+    Pair2 F[3];
+    boys2<2>(table, load2(p + q) * (ux * ux + uy * uy + uz * uz), F);
+    const Pair2 quad = load2(xx + q) * ux * ux + load2(yy + q) * uy * uy + load2(zz + q) * uz * uz + load2(xy + q) * ux * uy +
+                       load2(xz + q) * ux * uz + load2(yz + q) * uy * uz;
+    sum += load2(c0 + q) * F[0] - (load2(gx + q) * ux + load2(gy + q) * uy + load2(gz + q) * uz + load2(c1 + q)) * F[1] +
+           quad * F[2];
+  }
+  double tail = 0.0;
+  for (; q < n; ++q) {
     const double ux = x[q] - cx, uy = y[q] - cy, uz = z[q] - cz;
     double F[3];
     boys<2>(table, p[q] * (ux * ux + uy * uy + uz * uz), F);
     const double quad = xx[q] * ux * ux + yy[q] * uy * uy + zz[q] * uz * uz + xy[q] * ux * uy + xz[q] * ux * uz + yz[q] * uy * uz;
-    sum += c0[q] * F[0] - (gx[q] * ux + gy[q] * uy + gz[q] * uz + c1[q]) * F[1] + quad * F[2];
+    tail += c0[q] * F[0] - (gx[q] * ux + gy[q] * uy + gz[q] * uz + c1[q]) * F[1] + quad * F[2];
   }
-  return sum;
+  return (sum[0] + tail) + sum[1];
 }
 
 }  // namespace esp

@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "shared/sizes.h"
 #include "shared/storage.h"
 
@@ -46,6 +50,42 @@ inline void boys(const double* table, double T, double* F) {
     const double taylor =
         h[0] + e * (h[1] + e * (1.0 / 2) * (h[2] + e * (1.0 / 3) * (h[3] + e * (1.0 / 4) * (h[4] + e * (1.0 / 5) * (h[5] + e * (1.0 / 6) * h[6])))));
     F[m] = T > kSwitch[m] ? asym : taylor;
+    asym *= (m + 0.5) * inv;
+  }
+}
+
+// Two Boys evaluations side by side, for the point loops: the same operations as boys() in the
+// two lanes of a vector, so each lane's value is bit for bit the one boys() gives, while the
+// divisions and square roots of two records share their instructions.
+typedef double Pair2 __attribute__((vector_size(16)));
+inline Pair2 load2(const double* p) {
+  Pair2 v;
+  __builtin_memcpy(&v, p, sizeof v);
+  return v;
+}
+template <int M>
+inline void boys2(const double* table, Pair2 T, Pair2* F) {
+  const Pair2 last = {kBoysLast * kBoysStep, kBoysLast * kBoysStep}, one = {1.0, 1.0};
+  const Pair2 x = (T < last ? T : last) * (1.0 / kBoysStep) + 0.5;
+  const int k0 = static_cast<int>(x[0]), k1 = static_cast<int>(x[1]);
+  const Pair2 kk = {static_cast<double>(k0), static_cast<double>(k1)};
+  const Pair2 e = kk * kBoysStep - T;
+  const double *g0 = table + 9 * k0, *g1 = table + 9 * k1;
+  const Pair2 inv = one / (T > one ? T : one);
+  const Pair2 q = kPi * inv;
+#if defined(__SSE2__)
+  Pair2 asym = 0.5 * reinterpret_cast<Pair2>(_mm_sqrt_pd(reinterpret_cast<__m128d>(q)));
+#else
+  Pair2 asym = {0.5 * std::sqrt(q[0]), 0.5 * std::sqrt(q[1])};
+#endif
+  constexpr double kSwitch[3] = {kSwitch0, kSwitch1, kSwitch2};
+  for (int m = 0; m <= M; ++m) {
+    Pair2 h[7];
+    for (int j = 0; j < 7; ++j) h[j] = Pair2{g0[m + j], g1[m + j]};
+    const Pair2 taylor =
+        h[0] + e * (h[1] + e * (1.0 / 2) * (h[2] + e * (1.0 / 3) * (h[3] + e * (1.0 / 4) * (h[4] + e * (1.0 / 5) * (h[5] + e * (1.0 / 6) * h[6])))));
+    const Pair2 sw = {kSwitch[m], kSwitch[m]};
+    F[m] = T > sw ? asym : taylor;
     asym *= (m + 0.5) * inv;
   }
 }
