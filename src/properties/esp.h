@@ -13,7 +13,6 @@
 #endif
 
 #include "shared/sizes.h"
-#include "shared/storage.h"
 
 namespace quelt::esp {
 
@@ -114,8 +113,8 @@ struct PairProducts {
   // u = P - C. Records of s function I are spFirst[I-1] .. spFirst[I]-1.
   std::vector<double> spx, spy, spz, spp, spa, spwx, spwy, spwz;
   std::vector<int> spFirst;
-  // p-p (the p shells of two atoms): value = c0 F_0 - (g . u + c1) F_1 + (u^T W u) F_2, W
-  // symmetric (xx, yy, zz, xy, xz, yz).
+  // p-p (the p shells of two atoms): value = c0 F_0 - (g . u + c1) F_1 + (u^T W u) F_2 with W
+  // symmetric, held as xx, yy, zz and the doubled xy, xz, yz.
   std::vector<double> ppx, ppy, ppz, ppp, ppc0, ppc1, ppgx, ppgy, ppgz, ppxx, ppyy, ppzz, ppxy, ppxz, ppyz;
 };
 
@@ -134,7 +133,7 @@ void buildPairProducts();
 // Adds the share of s function I (pairs with s functions J <= I and with every p shell) to the
 // electronic potential at the points 1..npts (bohr, 3 per point), into acc.
 void addSFunction(int I, const double* xyz, int npts, double* acc);
-// Adds the share of every p-p pair to the electronic potential at point k (bohr).
+// The share of every p-p pair in the electronic potential at the point c (bohr).
 double ppShare(const double* c);
 
 }  // namespace quelt::esp
