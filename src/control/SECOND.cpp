@@ -32,9 +32,9 @@ float cpuSeconds() {
   return static_cast<float>(s);
 }
 
-// Whether the stop file yields a line: it does as soon as it holds one character. A missing
-// stop file is created empty; the file is otherwise left as it is, never read beyond that, and
-// anything but a regular file (a pipe, a device) is not looked into.
+// Whether the stop file yields a line: a regular file does as soon as it holds one character,
+// so its size tells, and the file is never opened for it. A missing stop file is created empty;
+// anything but a regular file (a pipe, a device, a folder) is not looked into.
 bool stopFileHasLine() {
   const std::string name = GETNAM("SHUTDOWN");
   switch (fileKind(name)) {
@@ -45,12 +45,9 @@ bool stopFileHasLine() {
     case FileKind::Other:
       return false;
     case FileKind::Regular:
-      break;
+      return regularFileSize(name) > 0;
   }
-  if (!openForReading(4, name)) return false;
-  const bool yields = readFirstCharacter(4);
-  CLOSE(4);
-  return yields;
+  return false;
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 //        PATHKS, GRIDW, DENSMAT, MOLSPEC (NORBTOT, NELALF, NATREAL), ZMCONN, REACTW, KEYLINE,
 //        JOBTEXT
 // Writes (reading) the same areas; (time-out) GEOARR.GEO and ZMCONN.NA, NB, NC of the printout
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "control/control.h"
 #include "drivers/drivers.h"
@@ -278,4 +280,14 @@ void readFiles(double& time, double* x, double* gd, double* xlast, double& heat,
 }
 
 }  // namespace
+
+void restorePathState() {
+  const std::size_t n = static_cast<std::size_t>(std::max(OPTVAR.NVAR, 1));
+  std::vector<double> gd(n), xlast(n);
+  FlepoRestart state;
+  state.mode = 0;
+  double used = 0.0, heat = 0.0;
+  DFPSAV(used, OPTVAR.XPARAM.raw(), gd.data(), xlast.data(), heat, state);
+}
+
 }  // namespace quelt

@@ -108,6 +108,12 @@ void readKeywords(int& nvar) {
   if (hasKey(k, " IUPD=")) job.iupd = static_cast<int>(READA(k, INDEX(k, " IUPD=")));
   o.EFCYCL = 0;
   o.EFMODE = hasKey(k, " MODE=") ? static_cast<int>(READA(k, INDEX(k, " MODE="))) : 0;
+  if (o.EFMODE < 0) {
+    // Modes are numbered from 1; a larger number than the modes that exist is refused when
+    // following starts.
+    WRITEF(6, "(/5X,'MODE=',I6,' IS NOT A MODE: MODES ARE NUMBERED FROM 1')", o.EFMODE);
+    STOP("the mode to follow does not exist");
+  }
   job.dmax = hasKey(k, " DMAX=") ? READA(k, INDEX(k, " DMAX=")) : f32(0.2);
   job.limit = hasKey(k, " PREC") ? 0.01 : 0.4;
   if (hasKey(k, " GNORM=")) {

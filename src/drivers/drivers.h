@@ -81,6 +81,33 @@ struct FlepoRestart {
 // them silently. The other arguments: time used (s), variables, trial gradient, stored
 // variables (NVAR each), heat.
 void DFPSAV(double& TOTIME, double* XPARAM, double* GD, double* XLAST, double& FUNCT, FlepoRestart& STATE);
+// A resuming path or grid driver's read of the restart files: its state (PATHSV, PATHKS or
+// GRIDW, as the keywords say) and the variables; the optimiser reads the files again for its
+// own part when it starts.
+void restorePathState();
+
+// ---- Transition state between two geometries, reaction paths and grids
+
+// A SADDLE job: reads the second geometry, then shortens the bar between the two structures
+// point by point, optimising one of them on it (the lower, as a rule), and reports the last
+// structure and the transition state interpolated between the two; HFORM (out) is the heat of
+// that estimate.
+void REACT1(double& HFORM);
+// A reaction path over the list of values of the path coordinate, each point optimised from a
+// quadratic extrapolation of the last three and followed by the results report.
+void PATHS();
+// The next point's variables OPTVAR.XPARAM at the path value R, from the parabola through the
+// last three points of PATHSV (values PSC1..PSC3, variables PSVARS), a line when their values
+// give no parabola; the last point's variables instead when the prediction moves any of them
+// by more than 0.2. The history moves down one place, R becoming the newest value.
+void extrapolatePath(double R);
+// A reaction path of POINT= points, STEP= apart, from the path coordinate's value in the
+// geometry; prints and archives the profile of coordinates and heats.
+void PATHK();
+// A grid over the two path coordinates, STEP1= and STEP2= apart, 11 x 11 points, 23 x 23 with
+// " MAX", else POINT1= x POINT2=; prints and archives the table of heats and writes the plot
+// file UMP.
+void GRID();
 
 // ---- Vibrations and thermodynamics
 

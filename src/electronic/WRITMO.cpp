@@ -360,6 +360,10 @@ void writeOrbitalsAndPopulations(const Results& r);
 
 }  // namespace
 
+void openJobArchive() {
+  if (CALCNO != archive.lastJob) openArchive();
+}
+
 void WRITMO(double& TSTART, double& HFORM) {
   if (archive.lastJob == 0) archive.name = padded("**NULL**", 80);
   Results r = startReport();
@@ -386,7 +390,7 @@ void WRITMO(double& TSTART, double& HFORM) {
   printConfigurationInteraction(r);
   writeOrbitalsAndPopulations(r);
 
-  if (CALCNO != archive.lastJob) openArchive();
+  openJobArchive();
   writeSummary(12, r, TSTART, HFORM);
   if (!hasKey(KEYLINE, " NOLOG")) writeSummary(11, r, TSTART, HFORM);
   ITCOUNT.NSCF = 0;

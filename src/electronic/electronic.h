@@ -216,6 +216,10 @@ void SAXPY(int N, double a, const double* X, int incx, double* Y, int incy);
 // and the log, the density file under DENOUT and the analyses the keywords ask for; TSTART is
 // the CPU time at the start of the job or path point, HFORM the heat of formation (kcal/mol).
 void WRITMO(double& TSTART, double& HFORM);
+// Opens the job's archive on unit 12 unless this job already has it open: the first archive
+// of a run under the plain name, later ones under that name with two letters appended, so an
+// archive of an earlier job of the run is never overwritten.
+void openJobArchive();
 // Dipole moment (debye) from the net charges Q (NATREAL) and the packed total density P: point
 // charges plus s-p hybridisation; CARTXYZ (3, NATREAL) angstrom, moved to the centre of mass for
 // an ion; DIPV (3) receives the vector under FORCE or IRC; MODE 1 prints the table.

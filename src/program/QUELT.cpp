@@ -27,7 +27,7 @@ namespace {
 
 // Heat of formation (kcal/mol) that the chosen driver or the single point leaves for the
 // results report; it carries over from job to job.
-[[maybe_unused]] double HFORM = 0.0;
+double HFORM = 0.0;
 
 // The same credit lines as the keyword check's, with the line on the electrostatic-potential
 // extension after them.
@@ -67,17 +67,17 @@ bool runCalculation() {
       return true;
     }
     case Route::Saddle:
-      // HOOK(REACT1): the transition-state search, REACT1(HFORM).
-      notYetAvailable("SADDLE");
+      REACT1(HFORM);
+      return false;
     case Route::Grid:
-      // HOOK(GRID): the two-dimensional grid.
-      notYetAvailable("STEP1");
+      GRID();
+      return false;
     case Route::PathK:
-      // HOOK(PATHK): the constant-step reaction path.
-      notYetAvailable("STEP AND POINT");
+      PATHK();
+      return false;
     case Route::PathS:
-      // HOOK(PATHS): the reaction path over a list of points.
-      notYetAvailable("A REACTION PATH");
+      PATHS();
+      return false;
     case Route::Force:
       // Force constants and vibrations; the job ends with them, no results report follows.
       FORCE();

@@ -167,8 +167,10 @@ void writeDump(int counter, int done, const double* acc, int npts) {
       .put(static_cast<std::int32_t>(state.basis.NFUNC))
       .put(static_cast<std::int32_t>(state.basis.NSFUNC))
       .put(static_cast<std::int32_t>(npts))
-      .put(static_cast<std::int32_t>(h & 0xffffffffULL))
-      .put(static_cast<std::int32_t>(h >> 32))
+      .put(static_cast<std::int32_t>(h & 0xffff))  // the fingerprint in four 16-bit parts, as
+      .put(static_cast<std::int32_t>(h >> 16 & 0xffff))  // stored integers stay small
+      .put(static_cast<std::int32_t>(h >> 32 & 0xffff))
+      .put(static_cast<std::int32_t>(h >> 48))
       .writeTo(15);
   for (int k = 0; k < npts; ++k) RecordWriter().put(acc[k]).writeTo(15);
   CLOSE(15);
@@ -192,12 +194,13 @@ DumpHead readDump(int npts, double* acc, bool values) {
   d.counter = r.getInt();
   d.done = r.getInt();
   const int nfunc = r.getInt(), nsfunc = r.getInt(), n = r.getInt();
-  const std::uint64_t lo = static_cast<std::uint32_t>(r.getInt()), hi = static_cast<std::uint32_t>(r.getInt());
+  std::uint64_t h = 0;
+  for (int part = 0; part < 4; ++part) h |= static_cast<std::uint64_t>(r.getInt() & 0xffff) << (16 * part);
   r.finish();
   const int ns = state.basis.NSFUNC;
   const bool inS = d.counter >= 0 && d.counter <= ns && d.done == 0;
   const bool inP = d.counter == 2 * ns && d.done >= 0 && d.done <= npts;
-  if (nfunc != state.basis.NFUNC || nsfunc != ns || n != npts || (lo | hi << 32) != state.fingerprint ||
+  if (nfunc != state.basis.NFUNC || nsfunc != ns || n != npts || h != state.fingerprint ||
       !(inS || inP)) {
     CLOSE(15);
     refuseDump();

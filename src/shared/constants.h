@@ -22,6 +22,11 @@ inline constexpr double kVersion = 6.03;
 inline constexpr std::string_view kBannerLines =
     "(10X,' QUELT - A GENERAL MOLECULAR ORBITAL PACKAGE',/,10X,'   FIRST VERSION 2025')";
 
+// The path and grid drivers print their angles in degrees with this factor, and take an angle
+// step given in degrees into radians with the other.
+inline constexpr double kPathDegreesPerRadian = 57.29577951;
+inline constexpr double kStepRadiansPerDegree = 0.017453292519944444;
+
 // Element codes that are not atoms: the dummy atom X, which only places others, and the
 // translation vector Tv of a polymer, which closes the atom list.
 inline constexpr int kDummyAtom = 99;

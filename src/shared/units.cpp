@@ -1,6 +1,7 @@
 // The unit registry on top of C stdio.
 #include "shared/units.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -116,6 +117,12 @@ FileKind fileKind(const std::string& rawName) {
   return S_ISREG(st.st_mode) ? FileKind::Regular : FileKind::Other;
 }
 
+long regularFileSize(const std::string& rawName) {
+  struct stat st {};
+  if (stat(trimmed(rawName).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return static_cast<long>(st.st_size);
+}
+
 bool openForReading(int unit, const std::string& rawName) {
   std::string name = trimmed(rawName);
   if (find(unit)) CLOSE(unit);
@@ -197,13 +204,6 @@ ReadResult readLine(int unit, std::string& text) {
   if (!text.empty() && text.back() == '\r') text.pop_back();
   if (c == EOF) u->atEnd = true;
   return ReadResult::Ok;
-}
-
-bool readFirstCharacter(int unit) {
-  Unit* u = find(unit);
-  if (!u) return false;
-  prepareRead(unit, *u);
-  return std::fgetc(u->file) != EOF;
 }
 
 namespace {
@@ -309,6 +309,7 @@ void RecordWriter::writeTo(int unit) {
 
 ReadResult RecordReader::readFrom(int unit, const char* what) {
   what_ = what;
+  file_ = unitFileName(unit);
   pos_ = 0;
   return readRecord(unit, buf_);
 }
@@ -316,12 +317,18 @@ void RecordReader::need(std::size_t n) {
   if (pos_ + n > buf_.size())
     runtimeError("Record of " + what_ + " is shorter than expected (" + std::to_string(buf_.size()) + " bytes)");
 }
+void RecordReader::damaged(const std::string& what) const {
+  const std::string where = what_.find(file_) == std::string::npos ? " in file " + file_ : "";
+  runtimeError("Record of " + what_ + where + " is damaged: it holds " + what);
+}
 std::int32_t RecordReader::getInt() {
   need(4);
   std::uint32_t x = 0;
   for (int k = 0; k < 4; ++k) x |= static_cast<std::uint32_t>(buf_[pos_ + k]) << (8 * k);
   pos_ += 4;
-  return static_cast<std::int32_t>(x);
+  const auto v = static_cast<std::int32_t>(x);
+  if (v > kLargestStoredInteger || v < -kLargestStoredInteger) damaged("the integer " + std::to_string(v));
+  return v;
 }
 double RecordReader::getReal() {
   need(8);
@@ -330,6 +337,7 @@ double RecordReader::getReal() {
   pos_ += 8;
   double v;
   std::memcpy(&v, &x, 8);
+  if (!std::isfinite(v)) damaged("a real that is not a finite number");
   return v;
 }
 void RecordReader::get(double* v, long n) {

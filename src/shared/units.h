@@ -24,6 +24,8 @@ void OPEN(int unit, const std::string& name, FileStatus status = FileStatus::Unk
 // What a name stands for: nothing, a regular file, or something else (a pipe, a device, a folder).
 enum class FileKind { Missing, Regular, Other };
 FileKind fileKind(const std::string& name);
+// The size in bytes of a regular file; -1 for anything else or nothing.
+long regularFileSize(const std::string& name);
 // Opens an existing regular file read-only; false when it is missing or unreadable, and also
 // (with a line on the listing) when the name is not a regular file.
 bool openForReading(int unit, const std::string& name);
@@ -37,8 +39,6 @@ void writeLine(int unit, std::string_view text);
 // Lines are kept up to this length; the rest of a longer line is passed over.
 inline constexpr std::size_t kLongestLine = 65536;
 ReadResult readLine(int unit, std::string& text);  // the record without its line end
-// Whether the unit has one more character to read (which it takes).
-bool readFirstCharacter(int unit);
 
 // One unformatted record.
 void writeRecord(int unit, const std::vector<unsigned char>& bytes);
@@ -68,7 +68,11 @@ class RecordWriter {
 
 // Reads back one record; every get checks that the record holds the bytes asked for, and
 // finish() checks that nothing is left over, so a record of another layout is refused with a
-// clear run-time error instead of being misread.
+// clear run-time error instead of being misread. The files these records come from are all the
+// program's own and hold only finite reals and integers of modest size: a real that is not
+// finite, or an integer beyond kLargestStoredInteger in size, is damage, refused the same way
+// with the file named.
+inline constexpr std::int32_t kLargestStoredInteger = 1000000000;
 class RecordReader {
  public:
   // Reads the next record of the unit; End or Error is returned, never thrown.
@@ -84,9 +88,11 @@ class RecordReader {
 
  private:
   void need(std::size_t n);
+  [[noreturn]] void damaged(const std::string& what) const;
   std::vector<unsigned char> buf_;
   std::size_t pos_ = 0;
   std::string what_;
+  std::string file_;
 };
 
 }  // namespace quelt

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "../support/case_name.h"
 #include "geometry_fixture.h"
 
 namespace quelt {
@@ -165,6 +166,8 @@ struct PartnerCase {
   int nc;         // its dihedral partner afterwards
 };
 
+void PrintTo(const PartnerCase& c, std::ostream* os) { *os << c.what; }
+
 class XYZGEOPartner : public GeometryTest, public ::testing::WithParamInterface<PartnerCase> {};
 
 Points partnerPoints(double jkl, double jkm, double mDistance) {
@@ -196,7 +199,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PartnerCase{"170 degrees, a proper partner nearby", partnerPoints(170, 100, 1.5), 1},
                       PartnerCase{"170 degrees, the other atom too far", partnerPoints(170, 100, 10.5), 2},
                       PartnerCase{"178 degrees, a partner at 170 only", partnerPoints(178, 170, 1.5), 1},
-                      PartnerCase{"120 degrees: kept", partnerPoints(120, 100, 1.5), 2}));
+                      PartnerCase{"120 degrees: kept", partnerPoints(120, 100, 1.5), 2}),
+    testing::NamedByWhat());
 
 }  // namespace
 }  // namespace quelt

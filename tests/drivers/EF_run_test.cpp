@@ -73,6 +73,16 @@ TEST(EFRun, ATransitionSearchWithTheBfgsUpdateIsRefused) {
   EXPECT_TRUE(std::isnan(o.heat));
 }
 
+TEST(EFRun, AModeThatDoesNotExistIsRefusedBeforeAnythingIsIndexed) {
+  ScratchFolder folder;
+  for (const char* keys : {"MNDO TS MODE=-1 NOLOG", "MNDO TS MODE=4 NOLOG"}) {
+    SCOPED_TRACE(keys);
+    const Outcome o = run(keys, kWater);
+    EXPECT_EQ(o.count("IS NOT A MODE: MODES ARE NUMBERED FROM 1") + o.count("ERROR!! MODE IS LARGER THAN NVAR"), 1);
+    EXPECT_TRUE(std::isnan(o.heat));
+  }
+}
+
 TEST(EFRun, TakesTheHessianStreamNamedOnTheCommandLineOrAtTheConsole) {
   ScratchFolder folder;
   const std::string stream = "HESSIAN\n    2500.0       0.0       0.0\n       0.0    2500.0       0.0\n"

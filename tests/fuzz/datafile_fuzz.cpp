@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "run_in_folder.h"
+#include "fuzz_case.h"
 
 namespace fs = std::filesystem;
 
@@ -29,17 +29,11 @@ namespace {
 
 constexpr int kRunSeconds = 20;  // one run longer than this is a hang
 
-using Files = std::map<std::string, std::string>;  // file name in the working folder -> contents
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void spill(const fs::path& p, const std::string& s) {
-  std::ofstream out(p, std::ios::binary);
-  out << s;
-}
+using quelt::testing::Files;
+using quelt::testing::loadFuzzCase;
+using quelt::testing::Outcome;
+using quelt::testing::slurp;
+using quelt::testing::spill;
 
 // Pieces the generator builds lines from: keywords with and without values, the continuation
 // marks, numbers of every shape the number reader meets, and geometry-like lines.
@@ -148,29 +142,9 @@ Files makeCase(std::mt19937& g, const std::vector<std::string>& seeds) {
   return f;
 }
 
-struct Outcome {
-  bool ok;
-  std::string why;
-};
-
 Outcome runCase(const fs::path& program, const fs::path& work, const Files& files) {
-  fs::remove_all(work);
-  fs::create_directories(work);
-  for (const auto& [name, text] : files) spill(work / name, text);
-  // A sanitizer report must not pass for the program's own run-time error (exit status 1).
-  const quelt::testing::Finish run = quelt::testing::runInFolder(
-      program, work, kRunSeconds,
-      {{"ASAN_OPTIONS", "exitcode=86"}, {"UBSAN_OPTIONS", "halt_on_error=1:exitcode=87:print_stacktrace=1"}});
-  if (!run.started) return {false, "fork failed"};
-  if (!run.ended) return {false, "no end within " + std::to_string(kRunSeconds) + " s"};
-  const int status = run.status;
-  const std::string err = slurp(work / ".stderr");
-  if (WIFSIGNALED(status)) return {false, std::string("killed by signal ") + strsignal(WTERMSIG(status))};
-  const int code = WEXITSTATUS(status);
-  if (code != 0 && code != 1) return {false, "exit status " + std::to_string(code) + "\n" + err};
-  if (code == 1 && err.empty()) return {false, "exit status 1 without a message"};
-  if (err.find("runtime error:") != std::string::npos || err.find("Sanitizer") != std::string::npos)
-    return {false, "sanitizer report\n" + err};
+  const Outcome run = quelt::testing::runFuzzCase(program, work, files, kRunSeconds);
+  if (!run.ok) return run;
   // The working copy of the data file holds whole lines of exactly 80 columns.
   const std::string copy = slurp(work / "quelt6.tmp");
   for (std::size_t from = 0; from < copy.size();) {
@@ -180,18 +154,6 @@ Outcome runCase(const fs::path& program, const fs::path& work, const Files& file
     from = end + 1;
   }
   return {true, ""};
-}
-
-Files loadCase(const fs::path& p) {
-  Files f;
-  if (fs::is_directory(p)) {
-    for (const auto& e : fs::directory_iterator(p))
-      if (e.is_regular_file() && e.path().filename().string()[0] != '.')
-        f[e.path().filename().string()] = slurp(e.path());
-  } else {
-    f["FOR005"] = slurp(p);
-  }
-  return f;
 }
 
 }  // namespace
@@ -212,7 +174,7 @@ int main(int argc, char** argv) {
 
   if (std::string(argv[3]) == "--replay") {
     for (int k = 4; k < argc; ++k) {
-      const Outcome o = runCase(program, work, loadCase(argv[k]));
+      const Outcome o = runCase(program, work, loadFuzzCase(argv[k]));
       std::cout << argv[k] << ": " << (o.ok ? "ok" : "FAILED: " + o.why) << "\n";
       failures += o.ok ? 0 : 1;
     }

@@ -135,7 +135,7 @@ TEST(QUELT, FailedSCFEndsTheRunWithItsReport) {
 // says so and stops, and no report follows.
 TEST(QUELT, StopsOnACalculationThisVersionCannotDo) {
   const std::string water = "  O\n  H    0.9572  1\n  H    0.9572  1   104.52  1    0.0  0    1  2\n";
-  for (const char* keys : {" SADDLE", " DRC", " NLLSQ", " SIGMA"}) {
+  for (const char* keys : {" DRC", " NLLSQ", " SIGMA"}) {
     SCOPED_TRACE(keys);
     const auto listing = runJobs(job(keys, water));
     ASSERT_GE(listing.size(), 2u);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../electronic/linalg_testing.h"
+#include "../support/case_name.h"
 #include "../electronic/report_fixture.h"
 #include "properties_testing.h"
 
@@ -51,6 +52,8 @@ struct SmallCase {
   std::vector<std::vector<double>> want;
 };
 
+void PrintTo(const SmallCase& c, std::ostream* os) { *os << c.what; }
+
 class BONDSSmall : public BONDSTest, public ::testing::WithParamInterface<SmallCase> {};
 
 TEST_P(BONDSSmall, GiveTheHandWorkedTable) {
@@ -77,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A lone hydrogen atom with one electron: 2 x 1 - 1.
         SmallCase{"lone H", {{1, 0, 0, 0, 0, 0, 0}}, {{1.0}}, {{1.0}}},
         // A lone oxygen: 2 x 6 less the squares 4 + 2.25 + 2.25 + 1 + 2 x 0.01.
-        SmallCase{"lone O", {{8, 0, 0, 0, 0, 0, 0}}, {{2.0}, {0.1, 1.5}, {0.0, 0.0, 1.5}, {0.0, 0.0, 0.0, 1.0}}, {{2.48}}}));
+        SmallCase{"lone O", {{8, 0, 0, 0, 0, 0, 0}}, {{2.0}, {0.1, 1.5}, {0.0, 0.0, 1.5}, {0.0, 0.0, 0.0, 1.0}}, {{2.48}}}),
+    testing::NamedByWhat());
 
 TEST_F(BONDSTest, MatchesTheSquaredDensityBlocksOfEachAtomPair) {
   water();

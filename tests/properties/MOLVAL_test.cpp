@@ -39,6 +39,8 @@ struct PairCase {
   std::string line;
 };
 
+void PrintTo(const PairCase& c, std::ostream* os) { *os << "factor " << c.factor; }
+
 class MOLVALPair : public MOLVALTest, public ::testing::WithParamInterface<PairCase> {};
 
 TEST_P(MOLVALPair, BondingOrbitalIsPositiveAndAntibondingNegativeEitherOccupied) {
@@ -52,7 +54,8 @@ TEST_P(MOLVALPair, BondingOrbitalIsPositiveAndAntibondingNegativeEitherOccupied)
 }
 
 INSTANTIATE_TEST_SUITE_P(Factors, MOLVALPair,
-                         ::testing::Values(PairCase{2.0, "  2.0000 -2.0000"}, PairCase{1.0, "  1.0000 -1.0000"}));
+                         ::testing::Values(PairCase{2.0, "  2.0000 -2.0000"}, PairCase{1.0, "  1.0000 -1.0000"}),
+                         [](const auto& info) { return "Factor" + std::to_string(static_cast<int>(info.param.factor)); });
 
 TEST_F(MOLVALTest, SumsTheInteratomicTermsOfEveryOrbitalTenToALine) {
   // An oxygen and eight hydrogens: the pairs of orbitals on the oxygen must drop out.

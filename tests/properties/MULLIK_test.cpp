@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../electronic/linalg_testing.h"
+#include "../support/case_name.h"
 #include "../electronic/report_fixture.h"
 #include "electronic/electronic.h"
 #include "properties_testing.h"
@@ -270,6 +271,8 @@ struct FlagCase {
   std::vector<int> alpha, beta;  // expected flags; beta only under UHF
 };
 
+void PrintTo(const FlagCase& c, std::ostream* os) { *os << c.what; }
+
 class OccupancyFlags : public GraphFilesTest, public ::testing::WithParamInterface<FlagCase> {};
 
 TEST_P(OccupancyFlags, MarkTheOccupiedLevelsOfEachKindOfWavefunction) {
@@ -303,7 +306,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FlagCase{"closed shell", false, 4, 4, 0, 0, 2.0, {2, 2, 2, 2, 0, 0}, {}},
                       FlagCase{"open shell of one electron", false, 3, 4, 0, 0, 1.0, {2, 2, 2, 0, 0, 0}, {}},
                       FlagCase{"two open levels", false, 3, 5, 0, 0, 1.0, {2, 2, 2, 0, 0, 0}, {}},
-                      FlagCase{"unrestricted doublet", true, 0, 0, 5, 3, 1.0, {1, 1, 1, 1, 1, 0}, {1, 1, 1, 0, 0, 0}}));
+                      FlagCase{"unrestricted doublet", true, 0, 0, 5, 3, 1.0, {1, 1, 1, 1, 1, 0}, {1, 1, 1, 0, 0, 0}}),
+    testing::NamedByWhat());
 
 TEST_F(GraphFilesTest, ALaterJobAppendsItsTextButReplacesTheBinaryFile) {
   call();

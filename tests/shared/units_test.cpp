@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 
@@ -133,6 +134,40 @@ TEST(Units, AnOverlongLineKeepsItsHeadAndTheNextLineStaysIntact) {
   ASSERT_EQ(readLine(38, s), ReadResult::Ok);
   EXPECT_EQ(s, "next");
   CLOSE(38, true);
+}
+
+TEST(Units, ARecordHoldingANonFiniteRealOrAnOutsizedIntegerIsRefusedNamingTheFile) {
+  const struct {
+    const char* name;
+    void (*fill)(RecordWriter&);
+    bool asReal;
+  } cases[] = {
+      {"NaN", [](RecordWriter& w) { w.put(std::nan("")); }, true},
+      {"infinity", [](RecordWriter& w) { w.put(HUGE_VAL); }, true},
+      {"largest integer", [](RecordWriter& w) { w.put(std::int32_t{2147483647}); }, false},
+      {"smallest integer", [](RecordWriter& w) { w.put(std::int32_t{-2147483647 - 1}); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      TrapsHeldOff quiet;
+      OPEN(39, "units_damaged.bin", FileStatus::Unknown, FileForm::Unformatted);
+      RecordWriter w;
+      c.fill(w);
+      w.writeTo(39);
+    }
+    REWIND(39);
+    RecordReader r;
+    ASSERT_EQ(r.readFrom(39, "test record"), ReadResult::Ok);
+    try {
+      if (c.asReal) r.getReal();
+      else r.getInt();
+      ADD_FAILURE() << "accepted";
+    } catch (const RuntimeError& e) {
+      EXPECT_NE(std::string(e.what()).find("in file units_damaged.bin is damaged"), std::string::npos) << e.what();
+    }
+    CLOSE(39, true);
+  }
 }
 
 }  // namespace quelt
