@@ -173,14 +173,13 @@ void writePotentials() {
 }  // namespace
 
 namespace esp {
+namespace {
 
-void buildBasis(bool sto3g) {
+// The functions of the atoms with their primitives: s functions in atom order, then the px, py
+// and pz functions of the atoms with p functions.
+void placeFunctions(Basis& b) {
   const auto& mol = MOLSPEC;
   const auto& geo = ESPGEO;
-  auto& b = state.basis;
-  b = Basis{};
-  b.NG = sto3g ? 3 : 6;
-  // The atoms' functions by kind: s functions in atom order, then the atoms with p functions.
   std::vector<int> sAtoms, pAtoms;
   for (int i = 1; i <= geo.NESPAT; ++i) {
     const int norb = mol.ORBLST(i) - mol.ORBFST(i) + 1;
@@ -215,10 +214,17 @@ void buildBasis(bool sto3g) {
       b.orbital.push_back(mol.ORBFST(i) + dir);
       b.atom.push_back(i);
     }
+}
 
-  // Overlap of the functions in molecular-orbital order, its inverse square root, and the
-  // density of the vectors carried to the contracted functions, in the integrals' order.
-  const int nf = b.NFUNC;
+// Packed position of the pair of functions f1, f2 in molecular-orbital order.
+std::size_t orbitalPair(const Basis& b, int f1, int f2) {
+  const int i = b.orbital[static_cast<std::size_t>(f1 - 1)], j = b.orbital[static_cast<std::size_t>(f2 - 1)];
+  return static_cast<std::size_t>(packedIndex(std::max(i, j), std::min(i, j)) - 1);
+}
+
+// The overlap of the contracted functions, packed, in molecular-orbital order.
+std::vector<double> overlap(const Basis& b) {
+  const int nf = b.NFUNC, NG = b.NG;
   std::vector<double> S(static_cast<std::size_t>(nf) * (nf + 1) / 2, 0.0);
   for (int f1 = 1; f1 <= nf; ++f1)
     for (int f2 = 1; f2 <= f1; ++f2) {
@@ -228,21 +234,29 @@ void buildBasis(bool sto3g) {
           const int p = (f1 - 1) * NG + g1, q = (f2 - 1) * NG + g2;
           s += ESPINIT.PRCOEF(p) * ESPINIT.PRCOEF(q) * primitiveOverlap(p, q);
         }
-      S[static_cast<std::size_t>(packedIndex(std::max(b.orbital[f1 - 1], b.orbital[f2 - 1]),
-                                             std::min(b.orbital[f1 - 1], b.orbital[f2 - 1])) - 1)] = s;
+      S[orbitalPair(b, f1, f2)] = s;
     }
+  return S;
+}
+
+}  // namespace
+
+void buildBasis(bool sto3g) {
+  auto& b = state.basis;
+  b = Basis{};
+  b.NG = sto3g ? 3 : 6;
+  placeFunctions(b);
+  const int nf = b.NFUNC;
   state.density.assign(static_cast<std::size_t>(nf) * nf, 0.0);
   if (nf == 0) return;
-  if (nf != mol.NORBTOT) runtimeError("ESP basis does not match the orbitals");
-  std::vector<double> root;
+  if (nf != MOLSPEC.NORBTOT) runtimeError("ESP basis does not match the orbitals");
+  // The vectors carried to the contracted functions by S^-1/2, their density in the integrals'
+  // order.
+  std::vector<double> S = overlap(b), root;
   inverseRoot(S, nf, root);
   const std::vector<double> p = carriedDensity(root, nf);
   for (int f1 = 1; f1 <= nf; ++f1)
-    for (int f2 = 1; f2 <= nf; ++f2) {
-      const int i = b.orbital[f1 - 1], j = b.orbital[f2 - 1];
-      state.density[static_cast<std::size_t>(f2 - 1) * nf + (f1 - 1)] =
-          p[static_cast<std::size_t>(packedIndex(std::max(i, j), std::min(i, j)) - 1)];
-    }
+    for (int f2 = 1; f2 <= nf; ++f2) state.density[static_cast<std::size_t>(f2 - 1) * nf + (f1 - 1)] = p[orbitalPair(b, f1, f2)];
 }
 
 }  // namespace esp
