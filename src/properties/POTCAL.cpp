@@ -158,11 +158,18 @@ bool ESPFIT(int IDIP, int N, int NPTS, int CHARGE, const double* V, const double
       inv[static_cast<std::size_t>(i)] = 1.0 / std::sqrt(d2);
     }
   };
+  // The lower triangle, point by point, then mirrored.
   for (int k = 0; k < NPTS; ++k) {
     inverseDistances(k);
-    for (int j = 1; j <= N; ++j)
-      for (int i = 1; i <= N; ++i) fit.FITA(i, j) += inv[static_cast<std::size_t>(i - 1)] * inv[static_cast<std::size_t>(j - 1)];
+    for (int j = 1; j <= N; ++j) {
+      const double wj = inv[static_cast<std::size_t>(j - 1)];
+      double* column = &fit.FITA(1, j);  // rows 1..N of column j, checked once
+      (void)fit.FITA(N, j);
+      for (int i = j; i <= N; ++i) column[i - 1] += inv[static_cast<std::size_t>(i - 1)] * wj;
+    }
   }
+  for (int j = 1; j <= N; ++j)
+    for (int i = j + 1; i <= N; ++i) fit.FITA(j, i) = fit.FITA(i, j);
   for (int i = 1; i <= N; ++i) fit.FITA(i, N + 1) = fit.FITA(N + 1, i) = 1.0;
   fit.FITA(N + 1, N + 1) = 0.0;
   fit.FITB(N + 1) = CHARGE;
