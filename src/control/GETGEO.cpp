@@ -65,180 +65,65 @@ bool takeAtomLabel(std::string& line, std::string& label) {
   return true;
 }
 
+namespace {
+
+// What the phases of one geometry read share: the caller's arrays and what the lines so far
+// have shown.
+struct GeometryRead {
+  int unit;
+  Array1<int>& labels;
+  Array2<double>& geometry;
+  Array2<int>& flags;
+  Array1<int>& na;
+  Array1<int>& nb;
+  Array1<int>& nc;
+  const Array1<double>& masses;
+  int& count;              // atom lines read
+  bool dynamics = false;   // IRC or DRC: a flag is T (monitor) or anything else
+  int longestLabel = 0;    // longest atom label, characters
+  int realAtoms = 0;       // atoms other than dummies, for the masses
+  bool gaussian = false;   // a line in the Gaussian Z-matrix style was seen
+};
+
+enum class LineOutcome { Atom, End, Unreadable, Gaussian };
+
+LineOutcome readAtomLine(GeometryRead& g);
+int elementCode(GeometryRead& g, const std::string& line, const std::array<int, kFields>& start, double& isotope);
+void storeAtom(GeometryRead& g, int code, const std::string& label, double isotope);
+void readCoordinates(GeometryRead& g, const std::string& line, const std::array<int, kFields>& start);
+LineOutcome gaussianLine(GeometryRead& g);
+int geometryKind(GeometryRead& g);
+void convertCartesian(GeometryRead& g);
+void clearUnoptimisableFlags(GeometryRead& g);
+void dumpDataRead(const GeometryRead& g, int current) {
+  dumpDataRead(current, g.labels, g.geometry, g.flags, g.na, g.nb, g.nc);
+}
+
+}  // namespace
+
 void GETGEO(int unit, Array1<int>& labels, Array2<double>& geometry, Array2<int>& flags, Array1<int>& na,
             Array1<int>& nb, Array1<int>& nc, const Array1<double>& masses, int& count, int& kind) {
-  const int N = SIZES.atoms;
-  const bool dynamics = hasKey(KEYLINE, "IRC") || hasKey(KEYLINE, "DRC");
-  int longestLabel = 0;
-  int realAtoms = 0;
-  bool gaussian = false;
+  GeometryRead g{unit, labels, geometry, flags, na, nb, nc, masses, count};
+  g.dynamics = hasKey(KEYLINE, "IRC") || hasKey(KEYLINE, "DRC");
   for (int k = 1; k <= PARSYMB.size(); ++k) PARSYMB(k) = padded("---", 10);
 
   count = 0;
   for (;;) {
-    std::string text;
-    const ReadResult got = readLine(unit, text);
-    if (got == ReadResult::End) break;
-    if (got == ReadResult::Error) {
-      if (unit != 5) {
-        count = 0;
-        return;
-      }
-      WRITEF(6, "( ' ERROR DURING READ AT ATOM NUMBER ', I3 )", count);
-      dumpDataRead(count + 1, labels, geometry, flags, na, nb, nc);
-      STOP("read error in the geometry");
+    const LineOutcome line = readAtomLine(g);
+    if (line == LineOutcome::End) break;
+    if (line == LineOutcome::Unreadable) {
+      count = 0;
+      return;
     }
-    std::string line = padded(text, kLineLength);
-    if (trimRight(line).empty()) break;
-    ++count;
-
-    std::string label;
-    if (!takeAtomLabel(line, label)) {
-      // A label that never closes has no defined end: refused rather than guessed at.
-      WRITEF(6, "(A,I4)", "  ATOM LABEL WITHOUT CLOSING PARENTHESIS AT ATOM NUMBER", count);
-      dumpDataRead(count, labels, geometry, flags, na, nb, nc);
-      STOP("unclosed atom label");
-    }
-
-    line = upperCase(line);
-    for (char& c : line)
-      if (c == '\t' || c == ',') c = ' ';
-    const std::array<int, kFields> start = fieldStarts(line);
-    auto column = [&](int field) { return std::string_view(line).substr(static_cast<std::size_t>(start[field - 1] - 1)); };
-
-    // The element: an atomic number, or a symbol that may carry an isotopic mass.
-    const int elementEnd = std::max(start[1] - 1, start[0]);
-    const std::string element = columns(line, static_cast<std::size_t>(start[0]), static_cast<std::size_t>(elementEnd));
-    int code = 0;
-    double isotope = 0.0;
-    if (isDigit(element[0])) {
-      code = truncatedNumber(READA(element, 1));
-      if (code == 0) {
-        --count;  // an atomic number of 0 ends the geometry like a blank line
-        break;
-      }
-      if (code < 0 || code > kElements) {
-        WRITEF(6, "('  ILLEGAL ATOMIC NUMBER')");
-        dumpDataRead(count, labels, geometry, flags, na, nb, nc);
-        STOP("illegal atomic number");
-      }
-    } else {
-      isotope = std::fabs(READA(element, 1));
-      std::string symbol = columns(element, 1, 2);
-      if (isotope >= 1.0e-15) {
-        if (isDigit(symbol[1])) symbol[1] = ' ';
-      } else {
-        isotope = 0.0;
-      }
-      if (symbol[0] == '-' && symbol[1] != '-') symbol[1] = ' ';
-      for (int k = 1; k <= kElements && code == 0; ++k)
-        if (upperSymbolLeft(k) == symbol) code = k;
-      if (code == 0) {
-        if (symbol[0] != 'X') {
-          WRITEF(6, "('  UNRECOGNIZED ELEMENT NAME: (',A,')')", symbol);
-          dumpDataRead(count, labels, geometry, flags, na, nb, nc);
-          STOP("unrecognised element");
-        }
-        code = kDummyAtom;
-      }
-    }
-
-    // Nothing of an atom line past the capacity is stored: the limit is tested before the
-    // first store.
-    if (count > N) {
-      WRITEF(6, "(//10X,'****  MAX. NUMBER OF ATOMS ALLOWED:',I4)", N);
-      STOP("too many atoms");
-    }
-    ATLABTX.LABELS(count) = label;
-    longestLabel = std::max(longestLabel, static_cast<int>(trimRight(label).size()));
-
-    // A dummy atom has no mass and does not advance the real-atom count, so a mass written on
-    // its line has nowhere to go and is ignored.
-    if (code != kDummyAtom) {
-      ++realAtoms;
-      if (isotope != 0.0) {
-        WRITEF(6, "(' FOR ATOM',I4,'  ISOTOPIC MASS:'                    ,F15.5)", count, isotope);
-        ISOMASS(realAtoms) = isotope;
-      } else {
-        ISOMASS(realAtoms) = masses(code);
-      }
-    }
-
-    labels(count) = code;
-    for (int j = 1; j <= 3; ++j) geometry(j, count) = READA(line, start[2 * j - 1]);
-    for (int j = 1; j <= 3; ++j) {
-      const std::string_view field = column(2 * j + 1);
-      if (dynamics) {
-        flags(j, count) = field[0] == 'T' ? 1 : 0;
-      } else {
-        flags(j, count) = truncatedNumber(READA(line, start[2 * j]));
-        if (isLetter(field[0])) gaussian = true;
-      }
-    }
-    if (dynamics && count == 1 && column(3)[0] == 'T')
-      WRITEF(6, "(A)", " IN DRC MONITOR POTENTIAL ENERGY TURNING POINTS");
-    na(count) = truncatedNumber(READA(line, start[7]));
-    nb(count) = truncatedNumber(READA(line, start[8]));
-    nc(count) = truncatedNumber(READA(line, start[9]));
-
-    // Atom 3 may name its partners in its dihedral fields: flag 2 bonds it to atom 1, a 2 with
-    // flag 1 to atom 2.
-    if (count == 3) {
-      if (flags(3, 3) == 2) {
-        na(3) = 1;
-        nb(3) = 2;
-        geometry(3, 3) = 0.0;
-        flags(3, 3) = 0;
-      } else if (flags(3, 3) == 1 && std::fabs(geometry(3, 3) - 2.0) < 1.0e-4) {
-        na(3) = 2;
-        nb(3) = 1;
-        geometry(3, 3) = 0.0;
-        flags(3, 3) = 0;
-      }
-    }
-    for (int j = 1; j <= 3; ++j)
-      if (flags(j, count) >= 2) gaussian = true;
-
-    if (gaussian) {
-      // In a Gaussian-style line the value fields hold reference-atom numbers.
-      bool integers = true;
-      for (int i = 2; i <= count; ++i)
-        for (int j = 1; j <= 3; ++j)
-          if (std::fabs(geometry(j, i) - std::nearbyint(geometry(j, i))) > 1.0e-5) integers = false;
-      if (!integers) {
-        WRITEF(6, "(A)", " GEOMETRY IS FAULTY.  GEOMETRY READ IN IS");
-        ATLABTX.LABLEN = longestLabel;
-        showAsDataLines(count, labels, geometry, na, nb, nc);
-        STOP("faulty geometry");
-      }
+    if (line == LineOutcome::Gaussian) {
       count = -1;
       return;
     }
   }
 
   na(2) = 1;
-  ATLABTX.LABLEN = longestLabel;
-
-  if (count <= 3) {
-    kind = 1;
-    if (count == 3 && geometry(2, 3) < 10.0)
-      WRITEF(6, "(//10X,' WARNING: INTERNAL COORDINATES ARE ASSUMED -',/10X,' FOR THREE-ATOM SYSTEMS ',//)");
-  } else {
-    kind = na(4) != 0 ? 1 : 0;
-  }
-  if (kind == 1) geometry(2, 2) = 0.0;
-
-  if (kind == 1) {
-    // A reference atom below zero names no atom at all; the later check of the reference atoms
-    // only asks that they come before the atom, so it is refused here.
-    for (int i = 1; i <= count; ++i) {
-      if (na(i) < 0 || nb(i) < 0 || nc(i) < 0) {
-        WRITEF(6, "(' ATOM NUMBER ',I3,' IS ILL-DEFINED')", i);
-        STOP("negative reference atom");
-      }
-    }
-  }
-
+  ATLABTX.LABLEN = g.longestLabel;
+  kind = geometryKind(g);
   if (hasKey(KEYLINE, "VELO")) {
     if (kind == 1) {
       WRITEF(6, "(A)", " COORDINATES MUST BE CARTESIAN WHEN VELOCITY VECTOR IS USED.");
@@ -246,39 +131,234 @@ void GETGEO(int unit, Array1<int>& labels, Array2<double>& geometry, Array2<int>
     }
     readVelocities(count, geometry);
   }
-
-  if (kind == 0) {
-    Array2<double> cartesian("GETGEO.cartesian", 3, count);
-    for (int i = 1; i <= count; ++i)
-      for (int j = 1; j <= 3; ++j) cartesian(j, i) = geometry(j, i);
-    XYZINT(cartesian, count, na, nb, nc, 90.0 / std::asin(1.0), geometry);
-    if (!hasKey(KEYLINE, " XYZ")) {
-      for (int j = 1; j <= 3; ++j) flags(j, 1) = 0;
-      flags(2, 2) = 0;
-      flags(3, 2) = 0;
-      flags(3, 3) = 0;
-    }
-    if (std::fabs(geometry(2, 3)) < 1.0e-4 || std::fabs(geometry(2, 3) - 180.0) < 1.0e-4) {
-      WRITEF(6, "(A)", " DUE TO PROGRAM BUG, THE FIRST THREE ATOMS MUST NOT LIE IN A STRAIGHT LINE.");
-      STOP("first three atoms collinear");
-    }
-  } else if (!dynamics) {
-    flags(2, 2) = 0;
-    const int set = flags(1, 1) + flags(2, 1) + flags(3, 1) + flags(3, 2) + flags(3, 3);
-    if (set > 0) {
-      for (int j = 1; j <= 3; ++j) flags(j, 1) = 0;
-      flags(3, 2) = 0;
-      flags(3, 3) = 0;
-      WRITEF(6,
-             "(//10X,' AN UNOPTIMIZABLE GEOMETRIC PARAMETER HAS',/10X,' BEEN MARKED FOR OPTIMIZATION. THIS IS A "
-             "NON-FATAL '    ,'ERROR')");
-    }
-  }
+  if (kind == 0)
+    convertCartesian(g);
+  else if (!g.dynamics)
+    clearUnoptimisableFlags(g);
   if (na(3) == 0) {
     na(3) = 2;
     nb(3) = 1;
   }
 }
+
+namespace {
+
+// One line of the geometry: the end (a blank line, the end of the file, atomic number 0), an
+// unreadable line of a file other than the data file, an atom, or the sign of a Gaussian-style
+// Z-matrix.
+LineOutcome readAtomLine(GeometryRead& g) {
+  std::string text;
+  const ReadResult got = readLine(g.unit, text);
+  if (got == ReadResult::End) return LineOutcome::End;
+  if (got == ReadResult::Error) {
+    if (g.unit != 5) return LineOutcome::Unreadable;
+    WRITEF(6, "( ' ERROR DURING READ AT ATOM NUMBER ', I3 )", g.count);
+    dumpDataRead(g, g.count + 1);
+    STOP("read error in the geometry");
+  }
+  std::string line = padded(text, kLineLength);
+  if (trimRight(line).empty()) return LineOutcome::End;
+  ++g.count;
+
+  std::string label;
+  if (!takeAtomLabel(line, label)) {
+    // A label that never closes has no defined end: refused rather than guessed at.
+    WRITEF(6, "(A,I4)", "  ATOM LABEL WITHOUT CLOSING PARENTHESIS AT ATOM NUMBER", g.count);
+    dumpDataRead(g, g.count);
+    STOP("unclosed atom label");
+  }
+  line = upperCase(line);
+  for (char& c : line)
+    if (c == '\t' || c == ',') c = ' ';
+  const std::array<int, kFields> start = fieldStarts(line);
+
+  double isotope = 0.0;
+  const int code = elementCode(g, line, start, isotope);
+  if (code == 0) {
+    --g.count;  // an atomic number of 0 ends the geometry like a blank line
+    return LineOutcome::End;
+  }
+  storeAtom(g, code, label, isotope);
+  readCoordinates(g, line, start);
+  return g.gaussian ? gaussianLine(g) : LineOutcome::Atom;
+}
+
+// The element: an atomic number, or a symbol that may carry an isotopic mass; 0 for atomic
+// number 0.
+int elementCode(GeometryRead& g, const std::string& line, const std::array<int, kFields>& start, double& isotope) {
+  const int elementEnd = std::max(start[1] - 1, start[0]);
+  const std::string element = columns(line, static_cast<std::size_t>(start[0]), static_cast<std::size_t>(elementEnd));
+  int code = 0;
+  isotope = 0.0;
+  if (isDigit(element[0])) {
+    code = truncatedNumber(READA(element, 1));
+    if (code != 0 && (code < 0 || code > kElements)) {
+      WRITEF(6, "('  ILLEGAL ATOMIC NUMBER')");
+      dumpDataRead(g, g.count);
+      STOP("illegal atomic number");
+    }
+    return code;
+  }
+  isotope = std::fabs(READA(element, 1));
+  std::string symbol = columns(element, 1, 2);
+  if (isotope >= 1.0e-15) {
+    if (isDigit(symbol[1])) symbol[1] = ' ';
+  } else {
+    isotope = 0.0;
+  }
+  if (symbol[0] == '-' && symbol[1] != '-') symbol[1] = ' ';
+  for (int k = 1; k <= kElements && code == 0; ++k)
+    if (upperSymbolLeft(k) == symbol) code = k;
+  if (code != 0) return code;
+  if (symbol[0] != 'X') {
+    WRITEF(6, "('  UNRECOGNIZED ELEMENT NAME: (',A,')')", symbol);
+    dumpDataRead(g, g.count);
+    STOP("unrecognised element");
+  }
+  return kDummyAtom;
+}
+
+// The atom's label, mass and element code. Nothing of an atom line past the capacity is
+// stored: the limit is tested before the first store.
+void storeAtom(GeometryRead& g, int code, const std::string& label, double isotope) {
+  const int N = SIZES.atoms;
+  if (g.count > N) {
+    WRITEF(6, "(//10X,'****  MAX. NUMBER OF ATOMS ALLOWED:',I4)", N);
+    STOP("too many atoms");
+  }
+  ATLABTX.LABELS(g.count) = label;
+  g.longestLabel = std::max(g.longestLabel, static_cast<int>(trimRight(label).size()));
+  // A dummy atom has no mass and does not advance the real-atom count, so a mass written on
+  // its line has nowhere to go and is ignored.
+  if (code != kDummyAtom) {
+    ++g.realAtoms;
+    if (isotope != 0.0) {
+      WRITEF(6, "(' FOR ATOM',I4,'  ISOTOPIC MASS:'                    ,F15.5)", g.count, isotope);
+      ISOMASS(g.realAtoms) = isotope;
+    } else {
+      ISOMASS(g.realAtoms) = g.masses(code);
+    }
+  }
+  g.labels(g.count) = code;
+}
+
+// Three values with their flags and the three reference atoms; a letter or a flag of 2 or
+// more marks the Gaussian style.
+void readCoordinates(GeometryRead& g, const std::string& line, const std::array<int, kFields>& start) {
+  const int i = g.count;
+  auto column = [&](int field) { return std::string_view(line).substr(static_cast<std::size_t>(start[field - 1] - 1)); };
+  for (int j = 1; j <= 3; ++j) g.geometry(j, i) = READA(line, start[2 * j - 1]);
+  for (int j = 1; j <= 3; ++j) {
+    const std::string_view field = column(2 * j + 1);
+    if (g.dynamics) {
+      g.flags(j, i) = field[0] == 'T' ? 1 : 0;
+    } else {
+      g.flags(j, i) = truncatedNumber(READA(line, start[2 * j]));
+      if (isLetter(field[0])) g.gaussian = true;
+    }
+  }
+  if (g.dynamics && i == 1 && column(3)[0] == 'T') WRITEF(6, "(A)", " IN DRC MONITOR POTENTIAL ENERGY TURNING POINTS");
+  g.na(i) = truncatedNumber(READA(line, start[7]));
+  g.nb(i) = truncatedNumber(READA(line, start[8]));
+  g.nc(i) = truncatedNumber(READA(line, start[9]));
+
+  // Atom 3 may name its partners in its dihedral fields: flag 2 bonds it to atom 1, a 2 with
+  // flag 1 to atom 2.
+  if (i == 3) {
+    if (g.flags(3, 3) == 2) {
+      g.na(3) = 1;
+      g.nb(3) = 2;
+      g.geometry(3, 3) = 0.0;
+      g.flags(3, 3) = 0;
+    } else if (g.flags(3, 3) == 1 && std::fabs(g.geometry(3, 3) - 2.0) < 1.0e-4) {
+      g.na(3) = 2;
+      g.nb(3) = 1;
+      g.geometry(3, 3) = 0.0;
+      g.flags(3, 3) = 0;
+    }
+  }
+  for (int j = 1; j <= 3; ++j)
+    if (g.flags(j, i) >= 2) g.gaussian = true;
+}
+
+// In a Gaussian-style line the value fields hold reference-atom numbers: whole numbers send the
+// job reader to GETGEG, anything else is a faulty geometry.
+LineOutcome gaussianLine(GeometryRead& g) {
+  bool integers = true;
+  for (int i = 2; i <= g.count; ++i)
+    for (int j = 1; j <= 3; ++j)
+      if (std::fabs(g.geometry(j, i) - std::nearbyint(g.geometry(j, i))) > 1.0e-5) integers = false;
+  if (!integers) {
+    WRITEF(6, "(A)", " GEOMETRY IS FAULTY.  GEOMETRY READ IN IS");
+    ATLABTX.LABLEN = g.longestLabel;
+    showAsDataLines(g.count, g.labels, g.geometry, g.na, g.nb, g.nc);
+    STOP("faulty geometry");
+  }
+  return LineOutcome::Gaussian;
+}
+
+// 1 for internal coordinates, 0 for Cartesian ones: three atoms or fewer are internal, more are
+// Cartesian when atom 4 names no bond partner.
+int geometryKind(GeometryRead& g) {
+  const int count = g.count;
+  int kind;
+  if (count <= 3) {
+    kind = 1;
+    if (count == 3 && g.geometry(2, 3) < 10.0)
+      WRITEF(6, "(//10X,' WARNING: INTERNAL COORDINATES ARE ASSUMED -',/10X,' FOR THREE-ATOM SYSTEMS ',//)");
+  } else {
+    kind = g.na(4) != 0 ? 1 : 0;
+  }
+  if (kind != 1) return kind;
+  g.geometry(2, 2) = 0.0;
+  // A reference atom below zero names no atom at all; the later check of the reference atoms
+  // only asks that they come before the atom, so it is refused here.
+  for (int i = 1; i <= count; ++i) {
+    if (g.na(i) < 0 || g.nb(i) < 0 || g.nc(i) < 0) {
+      WRITEF(6, "(' ATOM NUMBER ',I3,' IS ILL-DEFINED')", i);
+      STOP("negative reference atom");
+    }
+  }
+  return kind;
+}
+
+// Cartesian input becomes internal coordinates; unless XYZ keeps the Cartesian flags, the six
+// coordinates that fix the frame are not optimised.
+void convertCartesian(GeometryRead& g) {
+  const int count = g.count;
+  Array2<double> cartesian("GETGEO.cartesian", 3, count);
+  for (int i = 1; i <= count; ++i)
+    for (int j = 1; j <= 3; ++j) cartesian(j, i) = g.geometry(j, i);
+  XYZINT(cartesian, count, g.na, g.nb, g.nc, 90.0 / std::asin(1.0), g.geometry);
+  if (!hasKey(KEYLINE, " XYZ")) {
+    for (int j = 1; j <= 3; ++j) g.flags(j, 1) = 0;
+    g.flags(2, 2) = 0;
+    g.flags(3, 2) = 0;
+    g.flags(3, 3) = 0;
+  }
+  if (std::fabs(g.geometry(2, 3)) < 1.0e-4 || std::fabs(g.geometry(2, 3) - 180.0) < 1.0e-4) {
+    WRITEF(6, "(A)", " DUE TO PROGRAM BUG, THE FIRST THREE ATOMS MUST NOT LIE IN A STRAIGHT LINE.");
+    STOP("first three atoms collinear");
+  }
+}
+
+// The coordinates of internal input that do not exist (atom 1's three, atom 2's angle and
+// dihedral, atom 3's dihedral) cannot be optimised: their flags are cleared with a warning.
+void clearUnoptimisableFlags(GeometryRead& g) {
+  auto& flags = g.flags;
+  flags(2, 2) = 0;
+  const int set = flags(1, 1) + flags(2, 1) + flags(3, 1) + flags(3, 2) + flags(3, 3);
+  if (set > 0) {
+    for (int j = 1; j <= 3; ++j) flags(j, 1) = 0;
+    flags(3, 2) = 0;
+    flags(3, 3) = 0;
+    WRITEF(6,
+           "(//10X,' AN UNOPTIMIZABLE GEOMETRIC PARAMETER HAS',/10X,' BEEN MARKED FOR OPTIMIZATION. THIS IS A "
+           "NON-FATAL '    ,'ERROR')");
+  }
+}
+
+}  // namespace
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "control/control.h"
+#include "shared/constants.h"
 #include "shared/format.h"
 #include "shared/sizes.h"
 #include "shared/state.h"
@@ -26,20 +27,11 @@ namespace quelt {
 
 namespace {
 
-constexpr int kDummy = 99;
-constexpr int kTranslation = 107;
 constexpr int kFirstPointCharge = 103;
-// Columns of a stored method set.
-enum SetColumn {
-  cUSS = 1, cUPP, cUDD, cZS, cZP, cZD, cBETAS, cBETAP, cBETAD, cALP, cEISOL,
-  cDD, cQQ, cAM, cAD, cAQ, cGSS, cGSP, cGPP, cGP2, cHSP, cPOL
-};
 constexpr int kGaussTerms = 10;
 constexpr int kMndoTable = 1, kAm1Table = 3;  // reference tables
 // Entries of METHPEP.PEPDIH: two per amide linkage.
 constexpr int kPeptideEntries = 20;
-// kcal/mol per eV, as the atom-heat sum has always used it.
-constexpr double kKcalPerEv = 23.061;
 
 // The older sulfur and silicon sets live in elements 91 and 90 of the parameter tables; their
 // keywords put them in place of sulfur and silicon.
@@ -139,7 +131,7 @@ void MOLDAT(int mode) {
   // The pair integrals divide by these parameters: an element the method leaves without them
   // is refused before any integral is formed.
   refuseMissingPairParameters(rq.mindo);
-  ATPARM.ATHSUM -= kKcalPerEv * totals.eisolSum;
+  ATPARM.ATHSUM -= kEvToKcal * totals.eisolSum;
   checkCapacity(totals.heavy);
   refuseCiWithUhf(rq);
 
@@ -239,7 +231,7 @@ AtomTotals assignOrbitals(int charge) {
   int ia = 1;
   for (int i = 1; i <= zm.NATALL; ++i) {
     const int z = zm.ATLAB(i);
-    if (z == kDummy || z == kTranslation) continue;
+    if (z == kDummyAtom || z == kTranslationVector) continue;
     const int k = ++mol.NATREAL;
     mol.ATNUM(k) = z;
     mol.ORBFST(k) = ia;
@@ -611,28 +603,28 @@ void loadMethod(const MethodSetArea& set, bool mindo) {
   auto& mp = MPOLPAR;
   for (int z = 1; z <= kElements; ++z) {
     auto v = [&](int column) { return set.PAR(z, column); };
-    one.USS(z) = v(cUSS);
-    one.UPP(z) = v(cUPP);
-    one.UDD(z) = v(cUDD);
-    zet.ZS(z) = v(cZS);
-    zet.ZP(z) = v(cZP);
-    zet.ZD(z) = v(cZD);
-    res.BETAS(z) = v(cBETAS);
-    res.BETAP(z) = v(cBETAP);
-    res.BETAD(z) = v(cBETAD);
-    CORECORE.ALP(z) = v(cALP);
-    two.ATEISOL(z) = v(cEISOL);
-    mp.MPDD(z) = v(cDD);
-    mp.MPQQ(z) = v(cQQ);
-    mp.MPAM(z) = v(cAM);
-    mp.MPAD(z) = v(cAD);
-    mp.MPAQ(z) = v(cAQ);
-    two.GSS(z) = v(cGSS);
-    two.GSP(z) = v(cGSP);
-    two.GPP(z) = v(cGPP);
-    two.GP2(z) = v(cGP2);
-    two.HSP(z) = v(cHSP);
-    ATPARM.ATPOL(z) = mindo ? 0.0 : v(cPOL);
+    one.USS(z) = v(kUSS);
+    one.UPP(z) = v(kUPP);
+    one.UDD(z) = v(kUDD);
+    zet.ZS(z) = v(kZS);
+    zet.ZP(z) = v(kZP);
+    zet.ZD(z) = v(kZD);
+    res.BETAS(z) = v(kBETAS);
+    res.BETAP(z) = v(kBETAP);
+    res.BETAD(z) = v(kBETAD);
+    CORECORE.ALP(z) = v(kALP);
+    two.ATEISOL(z) = v(kEISOL);
+    mp.MPDD(z) = v(kDD);
+    mp.MPQQ(z) = v(kQQ);
+    mp.MPAM(z) = v(kAM);
+    mp.MPAD(z) = v(kAD);
+    mp.MPAQ(z) = v(kAQ);
+    two.GSS(z) = v(kGSS);
+    two.GSP(z) = v(kGSP);
+    two.GPP(z) = v(kGPP);
+    two.GP2(z) = v(kGP2);
+    two.HSP(z) = v(kHSP);
+    ATPARM.ATPOL(z) = mindo ? 0.0 : v(kPOL);
   }
 }
 
@@ -677,11 +669,11 @@ void loadMindo3() {
     two.ATHEAT(z) = m3.M3HEAT(z);
     ZETAS.ZS(z) = m3.M3ZS(z);
     ZETAS.ZP(z) = m3.M3ZP(z);
-    two.GSS(z) = MNDOSET.PAR(z, cGSS);
-    two.GSP(z) = MNDOSET.PAR(z, cGSP);
-    two.GPP(z) = MNDOSET.PAR(z, cGPP);
-    two.GP2(z) = MNDOSET.PAR(z, cGP2);
-    two.HSP(z) = MNDOSET.PAR(z, cHSP);
+    two.GSS(z) = MNDOSET.PAR(z, kGSS);
+    two.GSP(z) = MNDOSET.PAR(z, kGSP);
+    two.GPP(z) = MNDOSET.PAR(z, kGPP);
+    two.GP2(z) = MNDOSET.PAR(z, kGP2);
+    two.HSP(z) = MNDOSET.PAR(z, kHSP);
   }
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "control/control.h"
+#include "shared/constants.h"
 #include "shared/format.h"
 #include "shared/stop.h"
 #include "shared/storage.h"
@@ -99,6 +100,22 @@ class KeywordCheck {
     if (column > kLineLength) return 0.0;
     return READA(keys_, column);
   }
+  // The phases of the check, in the order run() takes them.
+  void strikeLayout();
+  void author();
+  void printAndInputWords();
+  void userSetup();
+  void analysisAndSpinWords();
+  void espWords();
+  void eigenvectorFollowingWords();
+  void reactionAndStateWords();
+  void timeBudgets();
+  void calculationAndMethodWords();
+  void scfAndGradientWords();
+  void pathAndGridWords();
+  void convergerAndEfWords();
+  void silentWords();
+  void refuseGeometryOptions();
   void timeBudget(const char* key, double& budget, const char* fixedFormat, const char* wideFormat);
   void externalFile();
   void configurationInteraction();
@@ -114,23 +131,51 @@ class KeywordCheck {
 };
 
 void KeywordCheck::run() {
-  // Continuation marks and a side-file request that arrived with the side file's own lines are
-  // layout, not keywords: strike them without a word.
-  {
-    std::string tail = copy_.substr(159);  // columns 160-241
-    MYWORD(tail, " SETUP");
-    copy_.replace(159, std::string::npos, tail);
-  }
+  // The tests run in the fixed order that gives longer words their turn before shorter ones.
+  strikeLayout();
+  author();
+  printAndInputWords();
+  userSetup();
+  analysisAndSpinWords();
+  espWords();
+  eigenvectorFollowingWords();
+  reactionAndStateWords();
+  timeBudgets();
+  calculationAndMethodWords();
+  scfAndGradientWords();
+  pathAndGridWords();
+  convergerAndEfWords();
+  silentWords();
+  conflicts();
+  thermo();
+  flag("OUTMO", " *  OUTMO    - GENERATE MO-DATA FILE for ORBIVU");
+  refuseGeometryOptions();
+  leftover();
+}
+
+// Continuation marks and a side-file request that arrived with the side file's own lines are
+// layout, not keywords: strike them without a word.
+void KeywordCheck::strikeLayout() {
+  std::string tail = copy_.substr(159);  // columns 160-241
+  MYWORD(tail, " SETUP");
+  copy_.replace(159, std::string::npos, tail);
   found("&");
   found(" +");
+}
 
+// The credit lines.
+void KeywordCheck::author() {
   if (found("AUTHOR")) {
-    WRITEF(kOut, "(10X,' QUELT - A GENERAL MOLECULAR ORBITAL PACKAGE',/,10X,'   FIRST VERSION 2025')");
+    WRITEF(kOut, kBannerLines);
     WRITEF(kOut,
            "(10X,'   WRITTEN AND MAINTAINED BY THE QUELT DEVELOPERS',/,"
            "10X,'   AS FREE SOFTWARE FOR MOLECULAR ORBITAL WORK',/,"
            "10X,'   CONTACT: SEE THE README OF THE DISTRIBUTION')");
   }
+}
+
+// Print requests and input options, from VECT to 1ELECTRON.
+void KeywordCheck::printAndInputWords() {
   flag("VECT", " *  VECTORS  - FINAL EIGENVECTORS TO BE PRINTED");
   externalFile();
   geometry_ = 0;
@@ -157,12 +202,17 @@ void KeywordCheck::run() {
   flag(" GRAP", " *  GRAPH    - GENERATE FILE FOR GRAPHICS");
   flag("NOANCI", echoLine("NOANCI", "NO ANALYTICAL C.I. DERIVATIVES, FINITE DIFFERENCES USED"));
   flag("1ELEC", " *  1ELECTRON- FINAL ONE-ELECTRON MATRIX TO BE PRINTED");
-  {
-    // Only a request in the first two segments is the user's; a later one came from the side file.
-    std::string head = copy_.substr(0, 162);
-    if (MYWORD(head, " SETUP")) put(" *  SETUP    - EXTRA KEYWORDS TO BE READ FROM FILE SETUP");
-    copy_.replace(0, 162, head);
-  }
+}
+
+// Only a request in the first two segments is the user's; a later one came from the side file.
+void KeywordCheck::userSetup() {
+  std::string head = copy_.substr(0, 162);
+  if (MYWORD(head, " SETUP")) put(" *  SETUP    - EXTRA KEYWORDS TO BE READ FROM FILE SETUP");
+  copy_.replace(0, 162, head);
+}
+
+// Analyses, spin states and the DRC priorities, from NOMM to RESTART.
+void KeywordCheck::analysisAndSpinWords() {
   flag(" NOMM", echoLine("NOMM", "NO AMIDE BARRIER CORRECTION TO BE APPLIED"));
   flag(" MMOK", echoLine("MMOK", "AMIDE BARRIER CORRECTION TO BE APPLIED"));
   flag("INTERP", echoLine("INTERP", "CONVERGER INTERPOLATION TO BE PRINTED WHILE DEBUGGING"));
@@ -187,6 +237,10 @@ void KeywordCheck::run() {
   flagT("POLAR", "(' *  POLAR    - CALCULATE FIRST, SECOND AND THIRD-ORDER',' POLARIZABILITIES')");
   flag("DEBUG ", " *  DEBUG    - DEBUG OPTION TURNED ON");
   flag("RESTART", " *  RESTART  - CALCULATION RESTARTED");
+}
+
+// The electrostatic-potential charges and their surfaces.
+void KeywordCheck::espWords() {
   flag("ESP ", echoLine("ESP", "ELECTROSTATIC POTENTIAL CHARGES TO BE FITTED"));
   flag("NSURF", echoLine("NSURF", "NUMBER OF SURFACE LAYERS FOR ESP POINTS GIVEN"));
   flag("SCALE", echoLine("SCALE", "SCALING OF THE FIRST ESP SURFACE GIVEN"));
@@ -202,6 +256,10 @@ void KeywordCheck::run() {
   flag("WILLIAMS", echoLine("WILLIAMS", "ESP POINTS ON A CUBIC GRID AROUND THE MOLECULE"));
   flag("SYMAVG", echoLine("SYMAVG", "ESP CHARGES AVERAGED OVER EQUIVALENT ATOMS"));
   flag("STO3G", echoLine("STO3G", "STO-3G EXPANSION USED FOR THE ESP INTEGRALS"));
+}
+
+// The controls of eigenvector following, and the C.I. spin component.
+void KeywordCheck::eigenvectorFollowingWords() {
   choice("IUPD", {" *  IUPD=    - HESSIAN WILL NOT BE UPDATED",
                   " *  IUPD=    - HESSIAN WILL BE UPDATED USING POWELL",
                   " *  IUPD=    - HESSIAN WILL BE UPDATED USING BFGS"});
@@ -221,6 +279,10 @@ void KeywordCheck::run() {
     WRITEF(kOut, "(' *  MS=      - IN MECI, MAGNETIC COMPONENT OF SPIN =',I3)",
            nearestInt(value(" MS="), "MS"));
   flag(" PRNT", echoLine("PRNT", "PRINT LEVEL OF THE OPTIMIZER GIVEN"));
+}
+
+// Reaction coordinates, charge, wavefunction and open shells, dynamics.
+void KeywordCheck::reactionAndStateWords() {
   if (found("IRC=")) {
     WRITEF(kOut, "(' *  IRC=N    - INTRINSIC REACTION COORDINATE',I3,' DEFINED')",
            nearestInt(value("IRC="), "IRC"));
@@ -254,10 +316,18 @@ void KeywordCheck::run() {
   }
   if (found("KINE"))
     WRITEF(kOut, "(' *  KINETIC= - ',F9.3,' KCAL KINETIC ENERGY ADDED TO DRC')", value("KINE"));
+}
+
+// The time budget of the job and the interval of its restart files.
+void KeywordCheck::timeBudgets() {
   timeBudget(" T=", TIMELIM.TLEFT, "(' *   T=      - A TIME OF',F8.1,' ',A7,' REQUESTED')",
              "(' *   T=      - A TIME OF',G11.3,' ',A7,' REQUESTED')");
   timeBudget(" DUMP", TIMELIM.TDUMP, "(' *  DUMP=N   - RESTART FILE WRITTEN EVERY',F8.1,' ',A7)",
              "(' *  DUMP=N   - RESTART FILE WRITTEN EVERY',G11.3,' ',A7)");
+}
+
+// The kind of calculation and the Hamiltonian.
+void KeywordCheck::calculationAndMethodWords() {
   // A single SCF after RESTART only finishes the restarted calculation, so it is no extra option.
   if (flag("1SCF", " *  1SCF     - DO 1 SCF AND THEN STOP ") && !inLine("RESTART")) ++geometry_;
   configurationInteraction();
@@ -268,6 +338,10 @@ void KeywordCheck::run() {
   if (flag("AM1", " *  AM1      - THE AM1 HAMILTONIAN TO BE USED")) ++methods_;
   if (flag("PM3", " *  PM3      - THE PM3 HAMILTONIAN TO BE USED")) ++methods_;
   if (found("MNDO")) ++methods_;  // the default method needs no line of its own
+}
+
+// Geometry and density sources, SCF controls, gradient minimisers and their relatives.
+void KeywordCheck::scfAndGradientWords() {
   flag("OLDGEO", echoLine("OLDGEO", "GEOMETRY OF THE PREVIOUS JOB TO BE USED"));
   flag("PREC", " *  PRECISE  - CRITERIA TO BE INCREASED BY 100 TIMES");
   flag("NOINTER", echoLine("NOINTER", "INTERATOMIC DISTANCES NOT TO BE PRINTED"));
@@ -295,6 +369,10 @@ void KeywordCheck::run() {
   if (found("GNORM"))
     WRITEF(kOut, "(' *  GNORM=   - EXIT WHEN GRADIENT NORM DROPS BELOW ',G8.3)", value("GNORM"));
   flag("PULAY", echoLine("PULAY", "PULAY'S CONVERGER TO BE USED IN THE SCF"));
+}
+
+// Steps and points of reaction paths and grids.
+void KeywordCheck::pathAndGridWords() {
   if (found(" STEP1"))
     WRITEF(kOut, "(' *  STEP1    - FIRST  STEP-SIZE IN GRID =',F7.2)", valueAfter("STEP1"));
   if (found(" STEP2"))
@@ -310,6 +388,10 @@ void KeywordCheck::run() {
   if (found(" POINT"))
     WRITEF(kOut, "(' *  POINT    - NUMBER OF POINTS IN PATH=',I3)", truncatedInt(value("POINT"), "POINT"));
   if (found("BAR")) WRITEF(kOut, "(' *  BAR=     - REDUCE BAR LENGTH BY A MAX. OF',F7.2)", value("BAR"));
+}
+
+// SCF convergers, eigenvector-following options and SCF limits, to 0SCF.
+void KeywordCheck::convergerAndEfWords() {
   flag("CAMP", " *  CAMP,KING- THE CAMP-KING CONVERGER TO BE USED");
   flag("KING", " *  CAMP,KING- THE CAMP-KING CONVERGER TO BE USED");
   flag("EIGS", echoLine("EIGS", "EIGENVALUES TO BE PRINTED ON EVERY SCF ITERATION"));
@@ -325,13 +407,15 @@ void KeywordCheck::run() {
     WRITEF(kOut, "(' *  ITRY=    - DO A MAXIMUM OF',I6,' ITERATIONS FOR SCF')",
            nearestInt(value("ITRY"), "ITRY"));
   flag("0SCF", " *  0SCF     - AFTER READING AND PRINTING DATA, STOP");
+}
 
-  // Words that other routines read although they have no line of their own in the header.
+// Words that other routines read although they have no line of their own in the header.
+void KeywordCheck::silentWords() {
   for (const char* word : {"NOGLOG", "NOTHIE", "ENPARP", "ENPARM", "DFORCE", "DEN="}) found(word);
+}
 
-  conflicts();
-  thermo();
-  flag("OUTMO", " *  OUTMO    - GENERATE MO-DATA FILE for ORBIVU");
+// One calculation kind per job, and no Mulliken analysis of a UHF wavefunction.
+void KeywordCheck::refuseGeometryOptions() {
   if (geometry_ > 1) {
     WRITEF(kOut,
            "(//10X,'MORE THAN ONE GEOMETRY OPTION HAS BEEN ',   'SPECIFIED',/10X,                       "
@@ -342,7 +426,6 @@ void KeywordCheck::run() {
     WRITEF(kOut, "(A)", " MULLIKEN POPULATION NOT AVAILABLE WITH UHF");
     STOP("MULLIK with UHF");
   }
-  leftover();
 }
 
 // EXTERNAL=name: the name runs from the first "=" after the keyword to the next blank.

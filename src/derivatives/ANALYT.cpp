@@ -16,6 +16,7 @@
 #include "electronic/electronic.h"
 #include "electronic/multipole.h"
 #include "electronic/workareas.h"
+#include "shared/state.h"
 #include "shared/stop.h"
 #include "shared/storage.h"
 #include "shared/text.h"
@@ -51,12 +52,13 @@ Dual invSqrt(Dual a) {
   return {s, -0.5 * a.d * s * s * s};
 }
 
-struct JobFlags {
+struct AnalytJob {
   int calcno = -1;
   bool gaussians = false;  // AM1 or PM3: Gaussian core-core terms
   bool mindo = false;      // MINDO/3 formulas
 };
-JobFlags job;
+AnalytJob job;
+const StateReset jobReset("ANALYT", Lifetime::Job, [] { job = AnalytJob{}; });
 
 int pairNumber(int a, int b) { return a >= b ? a * (a - 1) / 2 + b : b * (b - 1) / 2 + a; }
 

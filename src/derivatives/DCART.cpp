@@ -11,7 +11,9 @@
 #include "control/control.h"
 #include "derivatives/derivatives.h"
 #include "electronic/electronic.h"
+#include "shared/constants.h"
 #include "shared/format.h"
+#include "shared/state.h"
 #include "shared/stop.h"
 #include "shared/storage.h"
 #include "shared/text.h"
@@ -20,7 +22,6 @@
 namespace quelt {
 namespace {
 
-constexpr double kEvToKcal = 23.061;       // kcal/mol per eV
 constexpr double kStep = 0.0001;           // pair-energy step, angstrom
 constexpr double kPeptideStep = 1.0e-8;    // amide-term step, angstrom
 constexpr int kCappedBond = 102;
@@ -28,152 +29,232 @@ constexpr int kCappedBond = 102;
 constexpr int kGaussianTypes = 15;
 constexpr int kPairPacked = 171;           // packed size of 9 + 9 orbitals
 
-struct JobFlags {
+struct DcartJob {
   int calcno = -1;
   bool large = false;
   bool analyt = false;
   bool print = false;
   bool central = false;
 };
-JobFlags job;
+DcartJob job;
+const StateReset jobReset("DCART", Lifetime::Job, [] { job = DcartJob{}; });
+
+// Work space of the amide term: a copy of the coordinates, grown to the largest count seen.
+struct PeptideWork {
+  Array2<double> xyz{"DCART.work"};
+};
+PeptideWork peptide;
+const StateReset peptideReset("DCART.peptide", Lifetime::Run, [] { peptide = PeptideWork{}; });
+
+// The pair energy's state: the job's "UHF", read at its first call, and the exchange choice of
+// the last first-of-a-difference call, which the second call of the difference repeats.
+struct DhcState {
+  int calcno = -1;
+  bool uhf = false;
+  bool zeroExchange = false;
+};
+DhcState dhc;
+const StateReset dhcReset("DHC", Lifetime::Run, [] { dhc = DhcState{}; });
 
 void refuseAnalyticalTables();
 void addPeptideTerm(const Array2<double>& COORD, Array2<double>& DXYZ, int cells);
 void printDerivatives(const Array2<double>& DXYZ, int cells);
+void readKeywords();
+int countCells(const Array2<double>& DXYZ);
+void addPairDerivatives(const Array2<double>& COORD, Array2<double>& DXYZ, int i, int j, int cells);
+int nearestImage(const Array2<double>& COORD, int i, int j, const Array2<int>& range);
 
 }  // namespace
 
 void DCART(const Array2<double>& COORD, Array2<double>& DXYZ) {
   const auto& mol = MOLSPEC;
-  const auto& den = DENSMAT;
   auto& sol = SOLIDS;
   auto& saved = DCARTI.SAVRNG;
-  if (newJob(job.calcno)) {
-    job.large = hasKey(KEYLINE, "LARGE");
-    job.analyt = hasKey(KEYLINE, "ANALYT");
-    job.print = hasKey(KEYLINE, "DCART");
-    job.central = hasKey(KEYLINE, "PREC") || hasKey(KEYLINE, "FORCE");
-    if (job.analyt) refuseAnalyticalTables();
-  }
-
-  int cells = 1;
-  for (int k = 1; k <= 3; ++k) cells *= sol.CELLRNG(2, k) - sol.CELLRNG(1, k) + 1;
-  const int natreal = mol.NATREAL;
-  if (static_cast<long>(natreal) * cells > DXYZ.cols()) {
-    WRITEF(6, "(/,A,I6,A,I3,A,/,A,I6)", " THE SYSTEM HAS", natreal, " ATOMS IN", cells,
-           " CELLS FOR THE DERIVATIVES,", " MORE ATOMS AND IMAGES THAN THE LIMIT OF", DXYZ.cols());
-    STOP("too many atoms and cell images for the Cartesian derivatives");
-  }
+  if (newJob(job.calcno)) readKeywords();
+  const int cells = countCells(DXYZ);
   // Every integral routine below must see exactly the one image pair it is given.
   for (int k = 1; k <= 3; ++k)
     for (int m = 1; m <= 2; ++m) {
       saved(m, k) = sol.CELLRNG(m, k);
       sol.CELLRNG(m, k) = 0;
     }
-
-  for (int a = 1; a <= natreal * cells; ++a)
+  for (int a = 1; a <= mol.NATREAL * cells; ++a)
     for (int k = 1; k <= 3; ++k) DXYZ(k, a) = 0.0;
   // The analytical route reads the pair-integral records back in the order the integral build
   // wrote them, which is the order of the pairs below.
   if (job.analyt) REWIND(2);
 
-  const int central = (cells + 1) / 2;
-  const double* ptot = den.PTOT.raw();
-  const double* palpha = den.PALPHA.raw();
-  const double* pbeta = den.PBETA.raw();
-  den.PTOT.check(1, static_cast<int>(packedIndex(mol.NORBTOT, mol.NORBTOT)));
-  std::array<double, kPairPacked> pt{}, pa{}, pb{};
-  for (int i = 1; i <= natreal; ++i) {
-    const int ifi = mol.ORBFST(i), imi = mol.ORBMID(i), ili = mol.ORBLST(i);
-    const double xi[3] = {COORD(1, i), COORD(2, i), COORD(3, i)};
-    for (int j = 1; j <= i; ++j) {
-      const int ifj = mol.ORBFST(j), imj = mol.ORBMID(j), ilj = mol.ORBLST(j);
-      const int natpair[2] = {mol.ATNUM(j), mol.ATNUM(i)};
-      bool copied = false;
-      int cell = 0;
-      for (int l1 = saved(1, 1); l1 <= saved(2, 1); ++l1)
-        for (int l2 = saved(1, 2); l2 <= saved(2, 2); ++l2)
-          for (int l3 = saved(1, 3); l3 <= saved(2, 3); ++l3) {
-            ++cell;
-            // An atom never interacts with its own images here; the integral build did, so their
-            // records are passed over.
-            if (j == i) {
-              if (job.analyt) {
-                double xyz[6];
-                for (int m = 0; m < 3; ++m) {
-                  xyz[m] = xi[m] + l1 * sol.TVEC(m + 1, 1) + l2 * sol.TVEC(m + 1, 2) + l3 * sol.TVEC(m + 1, 3);
-                  xyz[m + 3] = xi[m];
-                }
-                skipPairRecord(xyz);
-              }
-              continue;
-            }
-            if (!copied) {
-              // The pair's orbitals: those of j first, then those of i, packed by rows.
-              const int nj = ilj - ifj + 1, n = nj + ili - ifi + 1;
-              auto full = [&](int p) { return p <= nj ? ifj + p - 1 : ifi + p - nj - 1; };
-              for (int p = 1, q = 0; p <= n; ++p)
-                for (int r = 1; r <= p; ++r, ++q) {
-                  const long f = packedIndex(full(p), full(r)) - 1;
-                  pt[q] = ptot[f];
-                  pa[q] = palpha[f];
-                  pb[q] = pbeta[f];
-                }
-              copied = true;
-            }
-            double xyz[6];
-            for (int m = 0; m < 3; ++m) {
-              xyz[m] = COORD(m + 1, j) + l1 * sol.TVEC(m + 1, 1) + l2 * sol.TVEC(m + 1, 2) + l3 * sol.TVEC(m + 1, 3);
-              xyz[m + 3] = xi[m];
-            }
-            const int self = (i - 1) * cells + central, image = (j - 1) * cells + cell;
-            if (job.analyt) {
-              double g[3];
-              ANALYT(pt.data(), pa.data(), pb.data(), xyz, natpair, ifj, ilj, ifi, ili, g);
-              for (int k = 0; k < 3; ++k) {
-                DXYZ(k + 1, self) -= g[k];
-                DXYZ(k + 1, image) += g[k];
-              }
-              continue;
-            }
-            const double half = kStep * 0.5;
-            if (!job.central) {
-              // One reference energy with the image of j moved by h/2 along all three axes, then
-              // atom i moved by h along each axis in turn: each difference spans -h/2..+h/2.
-              for (int m = 0; m < 3; ++m) xyz[m] += half;
-              double eref = 0.0;
-              DHC(pt.data(), pa.data(), pb.data(), xyz, natpair, ifj, imj, ilj, ifi, imi, ili, mol.NORBTOT, eref, 1);
-              for (int k = 0; k < 3; ++k) {
-                xyz[k + 3] = xi[k] + kStep;
-                double e = 0.0;
-                DHC(pt.data(), pa.data(), pb.data(), xyz, natpair, ifj, imj, ilj, ifi, imi, ili, mol.NORBTOT, e, 2);
-                xyz[k + 3] = xi[k];
-                const double d = (e - eref) / kStep * kEvToKcal;
-                DXYZ(k + 1, self) += d;
-                DXYZ(k + 1, image) -= d;
-              }
-            } else {
-              for (int k = 0; k < 3; ++k) {
-                double eminus = 0.0, eplus = 0.0;
-                xyz[k + 3] = xi[k] - half;
-                DHC(pt.data(), pa.data(), pb.data(), xyz, natpair, ifj, imj, ilj, ifi, imi, ili, mol.NORBTOT, eminus, 1);
-                xyz[k + 3] = xi[k] + half;
-                DHC(pt.data(), pa.data(), pb.data(), xyz, natpair, ifj, imj, ilj, ifi, imi, ili, mol.NORBTOT, eplus, 2);
-                xyz[k + 3] = xi[k];
-                const double d = (eplus - eminus) / kStep * kEvToKcal;
-                DXYZ(k + 1, self) += d;
-                DXYZ(k + 1, image) -= d;
-              }
-            }
-          }
-    }
-  }
+  DENSMAT.PTOT.check(1, static_cast<int>(packedIndex(mol.NORBTOT, mol.NORBTOT)));
+  for (int i = 1; i <= mol.NATREAL; ++i)
+    for (int j = 1; j <= i; ++j) addPairDerivatives(COORD, DXYZ, i, j, cells);
   if (METHPEP.NPEPLK > 0) addPeptideTerm(COORD, DXYZ, cells);
 
   for (int k = 1; k <= 3; ++k)
     for (int m = 1; m <= 2; ++m) sol.CELLRNG(m, k) = saved(m, k);
   if (job.print) printDerivatives(DXYZ, cells);
 }
+
+namespace {
+
+void readKeywords() {
+  job.large = hasKey(KEYLINE, "LARGE");
+  job.analyt = hasKey(KEYLINE, "ANALYT");
+  job.print = hasKey(KEYLINE, "DCART");
+  job.central = hasKey(KEYLINE, "PREC") || hasKey(KEYLINE, "FORCE");
+  if (job.analyt) refuseAnalyticalTables();
+}
+
+// The cells of the images, checked against the room for derivatives of every image.
+int countCells(const Array2<double>& DXYZ) {
+  const auto& sol = SOLIDS;
+  int cells = 1;
+  for (int k = 1; k <= 3; ++k) cells *= sol.CELLRNG(2, k) - sol.CELLRNG(1, k) + 1;
+  const int natreal = MOLSPEC.NATREAL;
+  if (static_cast<long>(natreal) * cells > DXYZ.cols()) {
+    WRITEF(6, "(/,A,I6,A,I3,A,/,A,I6)", " THE SYSTEM HAS", natreal, " ATOMS IN", cells,
+           " CELLS FOR THE DERIVATIVES,", " MORE ATOMS AND IMAGES THAN THE LIMIT OF", DXYZ.cols());
+    STOP("too many atoms and cell images for the Cartesian derivatives");
+  }
+  return cells;
+}
+
+// Atoms i and j, j's orbitals first, with the pair's density blocks packed by rows.
+struct AtomPair {
+  int ifi, imi, ili, ifj, imj, ilj;
+  int natpair[2];
+  double xi[3];
+  std::array<double, kPairPacked> pt{}, pa{}, pb{};
+  const PairImage* image = nullptr;  // which exchange terms of a periodic pair the energy holds
+  AtomPair(const Array2<double>& COORD, int i, int j) {
+    const auto& mol = MOLSPEC;
+    ifi = mol.ORBFST(i), imi = mol.ORBMID(i), ili = mol.ORBLST(i);
+    ifj = mol.ORBFST(j), imj = mol.ORBMID(j), ilj = mol.ORBLST(j);
+    natpair[0] = mol.ATNUM(j);
+    natpair[1] = mol.ATNUM(i);
+    for (int m = 0; m < 3; ++m) xi[m] = COORD(m + 1, i);
+  }
+  void copyDensity() {
+    const double* ptot = DENSMAT.PTOT.raw();
+    const double* palpha = DENSMAT.PALPHA.raw();
+    const double* pbeta = DENSMAT.PBETA.raw();
+    const int nj = ilj - ifj + 1, n = nj + ili - ifi + 1;
+    auto full = [&](int p) { return p <= nj ? ifj + p - 1 : ifi + p - nj - 1; };
+    for (int p = 1, q = 0; p <= n; ++p)
+      for (int r = 1; r <= p; ++r, ++q) {
+        const long f = packedIndex(full(p), full(r)) - 1;
+        pt[q] = ptot[f];
+        pa[q] = palpha[f];
+        pb[q] = pbeta[f];
+      }
+  }
+  double energy(const double xyz[6], int callKind) {
+    double e = 0.0;
+    DHC(pt.data(), pa.data(), pb.data(), xyz, natpair, ifj, imj, ilj, ifi, imi, ili, MOLSPEC.NORBTOT, e, callKind, image);
+    return e;
+  }
+};
+
+// The pair-energy derivative of atom i against the image of j by finite differences: forward
+// from one reference point, or central with "PREC" or "FORCE".
+void differencePair(AtomPair& p, double xyz[6], Array2<double>& DXYZ, int self, int image) {
+  const double half = kStep * 0.5;
+  if (!job.central) {
+    // One reference energy with the image of j moved by h/2 along all three axes, then atom i
+    // moved by h along each axis in turn: each difference spans -h/2..+h/2.
+    for (int m = 0; m < 3; ++m) xyz[m] += half;
+    const double eref = p.energy(xyz, 1);
+    for (int k = 0; k < 3; ++k) {
+      xyz[k + 3] = p.xi[k] + kStep;
+      const double e = p.energy(xyz, 2);
+      xyz[k + 3] = p.xi[k];
+      const double d = (e - eref) / kStep * kEvToKcal;
+      DXYZ(k + 1, self) += d;
+      DXYZ(k + 1, image) -= d;
+    }
+    return;
+  }
+  for (int k = 0; k < 3; ++k) {
+    xyz[k + 3] = p.xi[k] - half;
+    const double eminus = p.energy(xyz, 1);
+    xyz[k + 3] = p.xi[k] + half;
+    const double eplus = p.energy(xyz, 2);
+    xyz[k + 3] = p.xi[k];
+    const double d = (eplus - eminus) / kStep * kEvToKcal;
+    DXYZ(k + 1, self) += d;
+    DXYZ(k + 1, image) -= d;
+  }
+}
+
+// The derivatives of the pair energies of atom i with every image of atom j, analytical or by
+// differences, added to both atoms.
+void addPairDerivatives(const Array2<double>& COORD, Array2<double>& DXYZ, int i, int j, int cells) {
+  const auto& sol = SOLIDS;
+  const auto& saved = DCARTI.SAVRNG;
+  const int central = (cells + 1) / 2;
+  AtomPair p(COORD, i, j);
+  bool copied = false;
+  const int nearest = j == i ? 0 : nearestImage(COORD, i, j, saved);
+  int cell = 0;
+  for (int l1 = saved(1, 1); l1 <= saved(2, 1); ++l1)
+    for (int l2 = saved(1, 2); l2 <= saved(2, 2); ++l2)
+      for (int l3 = saved(1, 3); l3 <= saved(2, 3); ++l3) {
+        ++cell;
+        // The position of j's image (for j = i, of i's own image) and of atom i.
+        const double* base = j == i ? p.xi : nullptr;
+        double xyz[6];
+        for (int m = 0; m < 3; ++m) {
+          const double origin = base ? base[m] : COORD(m + 1, j);
+          xyz[m] = origin + l1 * sol.TVEC(m + 1, 1) + l2 * sol.TVEC(m + 1, 2) + l3 * sol.TVEC(m + 1, 3);
+          xyz[m + 3] = p.xi[m];
+        }
+        // An atom never interacts with its own images here; the integral build did, so their
+        // records are passed over.
+        if (j == i) {
+          if (job.analyt) skipPairRecord(xyz);
+          continue;
+        }
+        if (!copied) {
+          p.copyDensity();
+          copied = true;
+        }
+        const int self = (i - 1) * cells + central, image = (j - 1) * cells + cell;
+        // The system's energy holds the exchange integrals of the nearest image only.
+        const PairImage share{cell == nearest};
+        p.image = sol.NTVEC > 0 ? &share : nullptr;
+        if (!job.analyt) {
+          differencePair(p, xyz, DXYZ, self, image);
+          continue;
+        }
+        double g[3];
+        ANALYT(p.pt.data(), p.pa.data(), p.pb.data(), xyz, p.natpair, p.ifj, p.ilj, p.ifi, p.ili, g);
+        for (int k = 0; k < 3; ++k) {
+          DXYZ(k + 1, self) -= g[k];
+          DXYZ(k + 1, image) += g[k];
+        }
+      }
+}
+
+// The cell image of atom j (counted in the order of the cell loops) nearest to atom i: the one
+// whose exchange integrals the energy holds. Of images equally near, the first.
+int nearestImage(const Array2<double>& COORD, int i, int j, const Array2<int>& range) {
+  const auto& sol = SOLIDS;
+  int cell = 0, best = 0;
+  double shortest = 0.0;
+  for (int l1 = range(1, 1); l1 <= range(2, 1); ++l1)
+    for (int l2 = range(1, 2); l2 <= range(2, 2); ++l2)
+      for (int l3 = range(1, 3); l3 <= range(2, 3); ++l3) {
+        ++cell;
+        double r2 = 0.0;
+        for (int m = 1; m <= 3; ++m) {
+          const double d = COORD(m, j) + l1 * sol.TVEC(m, 1) + l2 * sol.TVEC(m, 2) + l3 * sol.TVEC(m, 3) - COORD(m, i);
+          r2 += d * d;
+        }
+        if (best == 0 || r2 < shortest) best = cell, shortest = r2;
+      }
+  return best;
+}
+
+}  // namespace
 
 namespace {
 
@@ -205,7 +286,7 @@ void refuseAnalyticalTables() {
 void addPeptideTerm(const Array2<double>& COORD, Array2<double>& DXYZ, int cells) {
   const auto& pep = METHPEP;
   const int natreal = MOLSPEC.NATREAL;
-  static Array2<double> work{"DCART.work"};
+  Array2<double>& work = peptide.xyz;
   if (work.cols() < COORD.cols()) work.resize(3, COORD.cols());
   for (int a = 1; a <= natreal; ++a)
     for (int m = 1; m <= 3; ++m) work(m, a) = COORD(m, a);
@@ -259,13 +340,11 @@ void printDerivatives(const Array2<double>& DXYZ, int cells) {
 // The pair energy at frozen density: one-electron matrix, two-centre integrals and core-core
 // repulsion of the two atoms alone, with the pair's density blocks.
 void DHC(const double* PT, const double* PA, const double* PB, const double XYZPAIR[6], const int NATPAIR[2],
-         int IFJ, int IMJ, int ILJ, int IFI, int IMI, int ILI, int NORBTOT, double& E, int CALLKIND) {
-  static int myCalcno = -1;
-  static bool uhf = false;
-  static bool zeroExchange = false;  // the exchange choice of the last first-of-a-difference call
+         int IFJ, int IMJ, int ILJ, int IFI, int IMI, int ILI, int NORBTOT, double& E, int CALLKIND,
+         const PairImage* IMAGE) {
   constexpr double kExchangeCut = 4.0;  // eV, first Coulomb integral of a periodic pair
   (void)NORBTOT;
-  if (newJob(myCalcno)) uhf = hasKey(KEYLINE, "UHF");
+  if (newJob(dhc.calcno)) dhc.uhf = hasKey(KEYLINE, "UHF");
   const bool periodic = SOLIDS.NTVEC > 0;
   const int elemJ = NATPAIR[0], elemI = NATPAIR[1];
   const double* xj = XYZPAIR;
@@ -299,10 +378,11 @@ void DHC(const double* PT, const double* PA, const double* PB, const double XYZP
     double pj[100], pk[100];
     SOLROT(elemI, elemJ, xi, xj, pj, pk, kr, E1B, E2A, enuc, cutoff);
     const int size = kr - 1;
-    if (CALLKIND == 1) zeroExchange = size > 0 && pj[0] < kExchangeCut;
+    if (CALLKIND == 1) dhc.zeroExchange = size > 0 && pj[0] < kExchangeCut;
+    const bool exchange = IMAGE ? IMAGE->exchange : !dhc.zeroExchange;
     for (int k = 0; k < size; ++k) {
       wj[offset + k] = pj[k];
-      wk[offset + k] = zeroExchange ? 0.0 : pk[k];
+      wk[offset + k] = exchange ? pk[k] : 0.0;
     }
   }
 
@@ -325,7 +405,7 @@ void DHC(const double* PT, const double* PA, const double* PB, const double XYZP
   for (int k = 0; k < npk; ++k) F[k] = H[k];
   FOCK2(F.data(), PT, PA, wj.data(), wj.data(), wk.data(), 2, orbFst, orbMid, orbLst);
   double energy = HELECT(n, PA, H.data(), F.data());
-  if (uhf) {
+  if (dhc.uhf) {
     for (int k = 0; k < npk; ++k) F[k] = H[k];
     FOCK2(F.data(), PT, PB, wj.data(), wj.data(), wk.data(), 2, orbFst, orbMid, orbLst);
     energy += HELECT(n, PB, H.data(), F.data());

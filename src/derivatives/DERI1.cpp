@@ -11,7 +11,9 @@
 #include "control/control.h"
 #include "derivatives/derivatives.h"
 #include "electronic/electronic.h"
+#include "shared/constants.h"
 #include "shared/format.h"
+#include "shared/state.h"
 #include "shared/storage.h"
 #include "shared/text.h"
 
@@ -19,13 +21,21 @@ namespace quelt {
 namespace {
 
 constexpr double kStep = 0.001;      // angstrom, each way
-constexpr double kEvToKcal = 23.061;
 
-struct JobState {
+struct Deri1Job {
   int calcno = -1;
   bool debug = false;  // DERI1
 };
-JobState job;
+Deri1Job job;
+const StateReset jobReset("DERI1", Lifetime::Job, [] { job = Deri1Job{}; });
+
+// Work space, kept from call to call: the one-electron and Fock derivatives and the
+// two-electron integral derivatives.
+struct Deri1Work {
+  std::vector<double> hd, fd, wd;
+};
+Deri1Work work;
+const StateReset workReset("DERI1.work", Lifetime::Run, [] { work = Deri1Work{}; });
 
 }  // namespace
 
@@ -111,7 +121,9 @@ void DERI1(const double* C, int NORBTOT, const Array2<double>& COORD, int NUMBER
   const int nact = ci.NACTMO, ncore = ci.NCORE;
 
   const int atom = (NUMBER - 1) / 3 + 1, dir = NUMBER - 3 * (atom - 1);
-  static std::vector<double> hd, fd, wd;
+  std::vector<double>& hd = work.hd;
+  std::vector<double>& fd = work.fd;
+  std::vector<double>& wd = work.wd;
   hd.assign(static_cast<std::size_t>(linear), 0.0);
   wd.assign(static_cast<std::size_t>(100) * std::max(mol.NATREAL, 1), 0.0);
   double ed = 0.0;

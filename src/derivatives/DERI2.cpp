@@ -14,7 +14,9 @@
 #include "control/control.h"
 #include "derivatives/derivatives.h"
 #include "electronic/electronic.h"
+#include "shared/constants.h"
 #include "shared/format.h"
+#include "shared/state.h"
 #include "shared/stop.h"
 #include "shared/storage.h"
 #include "shared/text.h"
@@ -23,14 +25,22 @@ namespace quelt {
 namespace {
 
 constexpr int kMaxVectors = 31;  // the integer part of the square root of 1000
-constexpr double kEvToKcal = 23.061;
 
-struct JobState {
+struct Deri2Job {
   int calcno = -1;
   bool debug = false;  // " DERI2"
   bool debu = false;   // DEBU: the rotations as well
 };
-JobState job;
+Deri2Job job;
+const StateReset jobReset("DERI2", Lifetime::Job, [] { job = Deri2Job{}; });
+
+// Work space of DERI22, kept from call to call: the scaled rotations, the first-order density
+// and its products, the Fock response and its M.O. transform.
+struct Deri22Work {
+  std::vector<double> x, t, m, p1, pa, f1, mo;
+};
+Deri22Work work22;
+const StateReset workReset("DERI22.work", Lifetime::Run, [] { work22 = Deri22Work{}; });
 
 // The M.O. groups of the rotation pairs.
 struct Groups {
@@ -89,7 +99,13 @@ void DERI22(const double* C, int NORBTOT, int NPAIR, const double* V, double* PR
   const Groups g = groups(NORBTOT);
   const int n = g.n;
   const long linear = packedIndex(n, n);
-  static std::vector<double> x, t, m, p1, pa, f1, work;
+  std::vector<double>& x = work22.x;
+  std::vector<double>& t = work22.t;
+  std::vector<double>& m = work22.m;
+  std::vector<double>& p1 = work22.p1;
+  std::vector<double>& pa = work22.pa;
+  std::vector<double>& f1 = work22.f1;
+  std::vector<double>& work = work22.mo;
   x.assign(static_cast<std::size_t>(std::max(NPAIR, 1)), 0.0);
   for (int k = 0; k < NPAIR; ++k) x[k] = V[k] * B[k];
   auto col = [&](const double* M, int j) { return M + static_cast<long>(j - 1) * n; };
@@ -218,6 +234,34 @@ void DIJKL2(const double* U, int NORBTOT, int NACTMO, const double* W, Array4<do
     }
 }
 
+namespace {
+
+// The trial vectors of the response equations, one after another in the caller's store: per
+// vector the scaled rotation amplitudes, their products with the response matrix and their
+// active-space parts.
+struct Relaxation {
+  double* store = nullptr;
+  int npair = 0;
+  long per = 0;    // numbers per vector
+  int maxvec = 0;  // vectors the store holds, at most kMaxVectors
+  double* vec(int q) const { return store + static_cast<long>(q - 1) * per; }
+  double* prod(int q) const { return vec(q) + npair; }
+  double* act(int q) const { return vec(q) + 2L * npair; }
+  int nvec = 0, multiplied = 0;  // vectors made, vectors multiplied
+  double largest = 0.0;          // the largest residual seen
+  bool stopped = false;          // the projected matrix became singular
+  bool giveUp = false;           // the store ran out before convergence
+  bool zeroRhs = true;           // the right-hand side is zero
+  std::vector<double> bab, inv, proj, c;  // projected matrix, its inverse, projections, solution
+};
+
+void solveResponse(Relaxation& r, const double* C, int n, const double* FMOOFF, double THR, const double* B,
+                   const double* AB);
+void reportRelaxation(const Relaxation& r, double THR, double elapsed);
+void printRelaxation(const double* U, const double* erel, const Groups& g, int number, double rel, double elapsed);
+
+}  // namespace
+
 void DERI2(const double* C, const double* E, int NORBTOT, int NPAIR, const double* FMOOFF, const double* FMOON,
            int LFMOON, double* U, double* STORE, long STORECAP, double& REL, double THR, const double* B,
            const double* AB, int NUMBER) {
@@ -228,107 +272,31 @@ void DERI2(const double* C, const double* E, int NORBTOT, int NPAIR, const doubl
     job.debug = hasKey(KEYLINE, " DERI2");
     job.debu = hasKey(KEYLINE, "DEBU");
   }
-  const long per = 2L * NPAIR + LFMOON;
-  const int maxvec = static_cast<int>(std::min<long>(kMaxVectors, per > 0 ? STORECAP / per : kMaxVectors));
-  auto vec = [&](int q) { return STORE + static_cast<long>(q - 1) * per; };
-  auto prod = [&](int q) { return vec(q) + NPAIR; };
-  auto act = [&](int q) { return vec(q) + 2L * NPAIR; };
+  Relaxation r;
+  r.store = STORE;
+  r.npair = NPAIR;
+  r.per = 2L * NPAIR + LFMOON;
+  r.maxvec = static_cast<int>(std::min<long>(kMaxVectors, r.per > 0 ? STORECAP / r.per : kMaxVectors));
+  for (int k = 0; k < NPAIR; ++k) r.zeroRhs = r.zeroRhs && FMOOFF[k] == 0.0;
 
   const double t0 = SECOND();
-  int nvec = 0, multiplied = 0;
-  double largest = 0.0;
-  bool stopped = false, giveUp = false;
-  std::vector<double> bab, inv, proj, c;
-  bool zeroRhs = true;
-  for (int k = 0; k < NPAIR; ++k) zeroRhs = zeroRhs && FMOOFF[k] == 0.0;
-
-  if (maxvec < 1) {
-    giveUp = true;
-  } else if (!zeroRhs) {
-    std::copy(FMOOFF, FMOOFF + NPAIR, vec(1));
-    nvec = DERI21(vec(1), 1, per, NPAIR);
-    for (;;) {
-      for (int q = multiplied + 1; q <= nvec; ++q) DERI22(C, n, NPAIR, vec(q), prod(q), act(q), B, AB);
-      multiplied = nvec;
-      bab.assign(static_cast<std::size_t>(nvec) * nvec, 0.0);
-      for (int i = 1; i <= nvec; ++i)
-        for (int j = 1; j <= nvec; ++j) bab[static_cast<std::size_t>(j - 1) * nvec + i - 1] = DOT(vec(i), prod(j), NPAIR);
-      int order = nvec;
-      double det = 0.0;
-      for (;;) {
-        inv.resize(static_cast<std::size_t>(order) * order);
-        for (int i = 1; i <= order; ++i)
-          for (int j = 1; j <= order; ++j)
-            inv[static_cast<std::size_t>(j - 1) * order + i - 1] = bab[static_cast<std::size_t>(j - 1) * nvec + i - 1];
-        OSINV(inv.data(), order, det);
-        if (det != 0.0) break;
-        if (order != 1)
-          WRITEF(6,
-                 "(' THE BAB MATRIX OF ORDER',I3,                        ' IS SINGULAR IN DERI2'/"
-                 "                                        ' THE RELAXATION IS STOPPED AT THIS POINT.')",
-                 order);
-        stopped = true;
-        if (--order == 0) break;
-      }
-      nvec = order;
-      if (nvec == 0) break;
-      proj.assign(static_cast<std::size_t>(nvec), 0.0);
-      c.assign(static_cast<std::size_t>(nvec), 0.0);
-      for (int i = 1; i <= nvec; ++i) proj[i - 1] = DOT(vec(i), FMOOFF, NPAIR);
-      for (int i = 1; i <= nvec; ++i)
-        for (int j = 1; j <= nvec; ++j) c[i - 1] += inv[static_cast<std::size_t>(j - 1) * nvec + i - 1] * proj[j - 1];
-      if (stopped) break;
-
-      // Residual of the projected solution; it becomes the next trial vector.
-      std::vector<double> r(FMOOFF, FMOOFF + NPAIR);
-      for (int j = 1; j <= nvec; ++j)
-        for (int k = 0; k < NPAIR; ++k) r[k] -= prod(j)[k] * c[j - 1];
-      double test = 0.0;
-      for (double v : r) test = std::max(test, std::fabs(v));
-      if (job.debug) WRITELIST(6, {" TEST:", test});
-      largest = std::max(largest, test);
-      if (test <= THR) break;
-      if (nvec + 1 == maxvec) break;  // accepted when within max(2 THR, 0.01); no room either way
-      if (nvec == maxvec) {
-        giveUp = true;
-        break;
-      }
-      std::copy(r.begin(), r.end(), vec(nvec + 1));
-      nvec += DERI21(vec(nvec + 1), 1, per, NPAIR);
-    }
-  }
-
+  solveResponse(r, C, n, FMOOFF, THR, B, AB);
   const double t1 = SECOND();
-  if (job.debug || stopped) {
-    WRITEF(6,
-           "(' RELAXATION ENDED IN DERI2 AFTER',I3,                ' CYCLES'/' REQUIRED CONVERGENCE THRESHOLD ON "
-           "RESIDUALS ='    ,F12.9/' HIGHEST RESIDUAL ON',I3,' GRADIENT COMPONENTS = '    ,F12.9)",
-           nvec, THR, 1, largest);
-    if (nvec == 0 && !zeroRhs) {
-      WRITEF(6, "(A)", " ANALYTIC C.I. DERIVATIVES DO NOT WORK FOR THIS SYSTEM");
-      WRITEF(6, "(A)", " ADD KEYWORD 'NOANCI' AND RESUBMIT");
-      STOP("relaxation without a usable trial vector");
-    }
-    WRITEF(6, "(' ELAPSED TIME IN RELAXATION',F15.3,' SECOND')", t1 - t0);
-  }
-  if (giveUp) {
-    WRITEF(6, "(A)", " ANALYTICAL DERIVATIVES TOO INACCURATE FOR THIS");
-    WRITEF(6, "(A)", " WORK.  JOB STOPPED HERE.  SEE MANUAL FOR IDEAS");
-    STOP("relaxation vector storage exhausted");
-  }
+  reportRelaxation(r, THR, t1 - t0);
 
   // The solution, back to unscaled rotation amplitudes, and its active-space response.
-  std::vector<double> x(static_cast<std::size_t>(std::max(NPAIR, 1)), 0.0), gact(static_cast<std::size_t>(std::max(LFMOON, 1)), 0.0);
-  for (int j = 1; j <= nvec; ++j) {
-    for (int k = 0; k < NPAIR; ++k) x[k] += vec(j)[k] * c[j - 1];
-    for (int k = 0; k < LFMOON; ++k) gact[k] += act(j)[k] * c[j - 1];
+  std::vector<double> x(static_cast<std::size_t>(std::max(NPAIR, 1)), 0.0);
+  std::vector<double> gact(static_cast<std::size_t>(std::max(LFMOON, 1)), 0.0);
+  for (int j = 1; j <= r.nvec; ++j) {
+    for (int k = 0; k < NPAIR; ++k) x[k] += r.vec(j)[k] * r.c[j - 1];
+    for (int k = 0; k < LFMOON; ++k) gact[k] += r.act(j)[k] * r.c[j - 1];
   }
   for (int k = 0; k < NPAIR; ++k) x[k] *= B[k];
 
+  // The relaxed M.O. energies and integrals of the active space, and the C.I. energy's change.
   std::vector<double> erel(static_cast<std::size_t>(n));
   DERI23(x.data(), FMOON, E, gact.data(), U, erel.data(), n, mol.OCCOPEN);
-  auto& xy = CIINTS;
-  DIJKL2(U + static_cast<long>(g.ncore) * n, n, g.nact, SCFOLD.RAW.raw(), xy);
+  DIJKL2(U + static_cast<long>(g.ncore) * n, n, g.nact, SCFOLD.RAW.raw(), CIINTS);
   std::vector<double> ecimo(10), diag(kCiMicrostates);
   double gse = 0.0;
   MECID(erel.data(), gse, ecimo.data(), diag.data());
@@ -338,27 +306,123 @@ void DERI2(const double* C, const double* E, int NORBTOT, int NPAIR, const doubl
   const double rel = kEvToKcal * ciExpectation(dh.data(), CIMAT.CIVEC.raw(), nmicro);
   REL += rel;
 
-  if (job.debug) {
-    WRITEF(6, "(' * * * GRADIENT COMPONENT NUMBER',I4)", NUMBER);
-    if (job.debu) {
-      WRITEF(6, "(' C.I-ACTIVE M.O. DERIVATIVES IN M.O BASIS',                    ', IN ROW.')");
-      for (int a = 1; a <= g.nact; ++a) {
-        FItems row;
-        for (int i = 1; i <= n; ++i) row.emplace_back(U[static_cast<long>(g.ncore + a - 1) * n + i - 1]);
-        WRITEF(6, "(8F10.4)", row);
+  if (job.debug) printRelaxation(U, erel.data(), g, NUMBER, rel, SECOND() - t1);
+}
+
+namespace {
+
+// The response equations by a growing space of trial vectors: the first is the right-hand side,
+// each later one the residual of the projected solution, until the residual meets THR or the
+// store is full.
+void solveResponse(Relaxation& r, const double* C, int n, const double* FMOOFF, double THR, const double* B,
+                   const double* AB) {
+  const int NPAIR = r.npair;
+  if (r.maxvec < 1) {
+    r.giveUp = true;
+  } else if (!r.zeroRhs) {
+    std::copy(FMOOFF, FMOOFF + NPAIR, r.vec(1));
+    r.nvec = DERI21(r.vec(1), 1, r.per, NPAIR);
+    for (;;) {
+      for (int q = r.multiplied + 1; q <= r.nvec; ++q) DERI22(C, n, NPAIR, r.vec(q), r.prod(q), r.act(q), B, AB);
+      r.multiplied = r.nvec;
+      r.bab.assign(static_cast<std::size_t>(r.nvec) * r.nvec, 0.0);
+      for (int i = 1; i <= r.nvec; ++i)
+        for (int j = 1; j <= r.nvec; ++j)
+          r.bab[static_cast<std::size_t>(j - 1) * r.nvec + i - 1] = DOT(r.vec(i), r.prod(j), NPAIR);
+      int order = r.nvec;
+      double det = 0.0;
+      for (;;) {
+        r.inv.resize(static_cast<std::size_t>(order) * order);
+        for (int i = 1; i <= order; ++i)
+          for (int j = 1; j <= order; ++j)
+            r.inv[static_cast<std::size_t>(j - 1) * order + i - 1] =
+                r.bab[static_cast<std::size_t>(j - 1) * r.nvec + i - 1];
+        OSINV(r.inv.data(), order, det);
+        if (det != 0.0) break;
+        if (order != 1)
+          WRITEF(6,
+                 "(' THE BAB MATRIX OF ORDER',I3,                        ' IS SINGULAR IN DERI2'/"
+                 "                                        ' THE RELAXATION IS STOPPED AT THIS POINT.')",
+                 order);
+        r.stopped = true;
+        if (--order == 0) break;
       }
+      r.nvec = order;
+      if (r.nvec == 0) break;
+      r.proj.assign(static_cast<std::size_t>(r.nvec), 0.0);
+      r.c.assign(static_cast<std::size_t>(r.nvec), 0.0);
+      for (int i = 1; i <= r.nvec; ++i) r.proj[i - 1] = DOT(r.vec(i), FMOOFF, NPAIR);
+      for (int i = 1; i <= r.nvec; ++i)
+        for (int j = 1; j <= r.nvec; ++j)
+          r.c[i - 1] += r.inv[static_cast<std::size_t>(j - 1) * r.nvec + i - 1] * r.proj[j - 1];
+      if (r.stopped) break;
+
+      // Residual of the projected solution; it becomes the next trial vector.
+      std::vector<double> res(FMOOFF, FMOOFF + NPAIR);
+      for (int j = 1; j <= r.nvec; ++j)
+        for (int k = 0; k < NPAIR; ++k) res[k] -= r.prod(j)[k] * r.c[j - 1];
+      double test = 0.0;
+      for (double v : res) test = std::max(test, std::fabs(v));
+      if (job.debug) WRITELIST(6, {" TEST:", test});
+      r.largest = std::max(r.largest, test);
+      if (test <= THR) break;
+      if (r.nvec + 1 == r.maxvec) break;  // accepted when within max(2 THR, 0.01); no room either way
+      if (r.nvec == r.maxvec) {
+        r.giveUp = true;
+        break;
+      }
+      std::copy(res.begin(), res.end(), r.vec(r.nvec + 1));
+      r.nvec += DERI21(r.vec(r.nvec + 1), 1, r.per, NPAIR);
     }
-    WRITEF(6, "(' C.I-ACTIVE FOCK EIGENVALUES RELAXATION (E.V.)'               )");
-    FItems d;
-    for (int a = 1; a <= g.nact; ++a) d.emplace_back(erel[g.ncore + a - 1]);
-    WRITEF(6, "(8F10.4)", d);
-    WRITEF(6,
-           "(' 2-ELECTRON INTEGRALS RELAXATION (E.V.)',/,'    I    J    K    L       d<I(1)J(1)|K(2)L(2)> "
-           "RELAXATION ONLY')");
-    printActiveIntegrals(xy, g.nact, g.ncore);
-    WRITEF(6, "(' RELAXATION OF THE GRADIENT COMPONENT',F10.4,  ' KCAL/MOLE')", rel);
-    WRITEF(6, "(' ELAPSED TIME IN C.I-ENERGY RELAXATION',F15.3,                    ' SECOND')", SECOND() - t1);
   }
 }
 
+
+// The relaxation's summary with "DERI2" or when it stopped early; the run stops when no usable
+// trial vector was left or the store ran out.
+void reportRelaxation(const Relaxation& r, double THR, double elapsed) {
+  if (job.debug || r.stopped) {
+    WRITEF(6,
+           "(' RELAXATION ENDED IN DERI2 AFTER',I3,                ' CYCLES'/' REQUIRED CONVERGENCE THRESHOLD ON "
+           "RESIDUALS ='    ,F12.9/' HIGHEST RESIDUAL ON',I3,' GRADIENT COMPONENTS = '    ,F12.9)",
+           r.nvec, THR, 1, r.largest);
+    if (r.nvec == 0 && !r.zeroRhs) {
+      WRITEF(6, "(A)", " ANALYTIC C.I. DERIVATIVES DO NOT WORK FOR THIS SYSTEM");
+      WRITEF(6, "(A)", " ADD KEYWORD 'NOANCI' AND RESUBMIT");
+      STOP("relaxation without a usable trial vector");
+    }
+    WRITEF(6, "(' ELAPSED TIME IN RELAXATION',F15.3,' SECOND')", elapsed);
+  }
+  if (r.giveUp) {
+    WRITEF(6, "(A)", " ANALYTICAL DERIVATIVES TOO INACCURATE FOR THIS");
+    WRITEF(6, "(A)", " WORK.  JOB STOPPED HERE.  SEE MANUAL FOR IDEAS");
+    STOP("relaxation vector storage exhausted");
+  }
+}
+
+// The debug printout of one gradient component's relaxation.
+void printRelaxation(const double* U, const double* erel, const Groups& g, int number, double rel, double elapsed) {
+  const int n = g.n;
+  WRITEF(6, "(' * * * GRADIENT COMPONENT NUMBER',I4)", number);
+  if (job.debu) {
+    WRITEF(6, "(' C.I-ACTIVE M.O. DERIVATIVES IN M.O BASIS',                    ', IN ROW.')");
+    for (int a = 1; a <= g.nact; ++a) {
+      FItems row;
+      for (int i = 1; i <= n; ++i) row.emplace_back(U[static_cast<long>(g.ncore + a - 1) * n + i - 1]);
+      WRITEF(6, "(8F10.4)", row);
+    }
+  }
+  WRITEF(6, "(' C.I-ACTIVE FOCK EIGENVALUES RELAXATION (E.V.)'               )");
+  FItems d;
+  for (int a = 1; a <= g.nact; ++a) d.emplace_back(erel[g.ncore + a - 1]);
+  WRITEF(6, "(8F10.4)", d);
+  WRITEF(6,
+         "(' 2-ELECTRON INTEGRALS RELAXATION (E.V.)',/,'    I    J    K    L       d<I(1)J(1)|K(2)L(2)> "
+         "RELAXATION ONLY')");
+  printActiveIntegrals(CIINTS, g.nact, g.ncore);
+  WRITEF(6, "(' RELAXATION OF THE GRADIENT COMPONENT',F10.4,  ' KCAL/MOLE')", rel);
+  WRITEF(6, "(' ELAPSED TIME IN C.I-ENERGY RELAXATION',F15.3,                    ' SECOND')", elapsed);
+}
+
+}  // namespace
 }  // namespace quelt

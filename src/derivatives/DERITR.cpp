@@ -10,8 +10,10 @@
 #include "control/control.h"
 #include "derivatives/derivatives.h"
 #include "electronic/electronic.h"
+#include "shared/constants.h"
 #include "shared/format.h"
 #include "shared/sizes.h"
+#include "shared/state.h"
 #include "shared/storage.h"
 #include "shared/text.h"
 
@@ -20,7 +22,8 @@ namespace {
 
 constexpr double kStep = 0.001;           // angstrom or radian, every coordinate kind
 constexpr double kHalfOverStep = 0.5 / kStep;
-constexpr double kTwiceEvToKcal = 46.122;  // 2 x 23.061 kcal/mol per eV
+constexpr double kTwiceEvToKcal = 2.0 * kEvToKcal;  // kcal/mol per eV, doubled
+static_assert(kTwiceEvToKcal == 46.122, "doubling is exact");
 
 // The SCF energy plus the core-core repulsion (eV) of the geometry as it stands.
 double scfEnergy(Array2<double>& geo, Array2<double>& xyz) {
@@ -38,14 +41,27 @@ double scfEnergy(Array2<double>& geo, Array2<double>& xyz) {
   return eelec + CORENRG.ECORE;
 }
 
+// Per-job state: the debug keyword, read at the job's first call.
+struct DeritrJob {
+  int calcno = -1;
+  bool debug = false;  // DERITR
+};
+DeritrJob job;
+const StateReset jobReset("DERITR", Lifetime::Job, [] { job = DeritrJob{}; });
+
+// Work space: the Cartesian coordinates of the displaced geometries, sized for the size set.
+struct DeritrWork {
+  Array2<double> xyz{"DERITR.xyz"};
+};
+DeritrWork work;
+const StateReset workReset("DERITR.work", Lifetime::Run, [] { work = DeritrWork{}; });
+
 }  // namespace
 
 void DERITR(double* ERRFN, Array2<double>& GEO) {
-  static int myCalcno = -1;
-  static bool debug = false;
-  static Array2<double> xyz{"DERITR.xyz"};
   const auto& var = OPTVAR;
-  if (newJob(myCalcno)) debug = hasKey(KEYLINE, "DERITR");
+  if (newJob(job.calcno)) job.debug = hasKey(KEYLINE, "DERITR");
+  Array2<double>& xyz = work.xyz;
   if (xyz.cols() == 0) xyz.resize(3, SIZES.atoms);
 
   const int nvar = var.NVAR;
@@ -67,7 +83,7 @@ void DERITR(double* ERRFN, Array2<double>& GEO) {
   // state as that of the current one, so it is rebuilt there.
   if (nvar > 0) scfEnergy(GEO, xyz);
 
-  if (debug) {
+  if (job.debug) {
     WRITEF(6, "(' ERROR FUNCTION')");
     FItems items;
     for (int i = 1; i <= nvar; ++i) items.emplace_back(ERRFN[i - 1]);

@@ -16,6 +16,7 @@
 #include "electronic/electronic.h"
 #include "shared/format.h"
 #include "shared/sizes.h"
+#include "shared/state.h"
 #include "shared/stop.h"
 #include "shared/storage.h"
 #include "shared/text.h"
@@ -27,7 +28,7 @@ namespace {
 constexpr double kJacobianStep = 1.0e-7;  // angstrom or radian
 constexpr int kAiderScanLines = 1000;
 
-struct JobState {
+struct DerivJob {
   int calcno = -1;
   bool debug = false;      // DERIV
   bool prec = false;       // central differences in the Jacobian
@@ -42,7 +43,8 @@ struct JobState {
   double fullScfLimit = 0.01;  // entering gradient norm below which the error function is renewed
   std::vector<double> aidval;  // external derivatives, one per variable
 };
-JobState job;
+DerivJob job;
+const StateReset jobReset("DERIV", Lifetime::Job, [] { job = DerivJob{}; });
 
 void setUpJob();
 void readExternalDerivatives();

@@ -13,6 +13,7 @@
 
 #include "derivatives/derivatives.h"
 #include "shared/format.h"
+#include "shared/state.h"
 #include "shared/stop.h"
 #include "shared/storage.h"
 #include "shared/text.h"
@@ -22,7 +23,7 @@ namespace {
 
 constexpr int kMaxTrialVectors = 31;
 
-struct JobState {
+struct DernvoJob {
   int calcno = -1;
   bool debug = false;  // DERNVO
   bool large = false;  // LARGE
@@ -37,7 +38,8 @@ struct JobState {
   std::vector<double> b;       // scale factors of the response equations
   std::vector<double> trial;   // trial vectors, their products and active-space parts
 };
-JobState job;
+DernvoJob job;
+const StateReset jobReset("DERNVO", Lifetime::Job, [] { job = DernvoJob{}; });
 
 void setUpJob();
 void printTable(const char* heading, const double* d, int natoms);

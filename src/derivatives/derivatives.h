@@ -24,9 +24,16 @@ void DCART(const Array2<double>& COORD, Array2<double>& DXYZ);
 // Energy (eV) of the two-atom fragment j, i at frozen density: PT, PA, PB the pair's packed
 // total, alpha and beta density (j's orbitals first), XYZPAIR x, y, z of j then of i, NATPAIR
 // their element codes, first / last s-p / last orbital of each in the full list. CALLKIND 1
-// starts a finite difference, 2 continues it with the same exchange choice.
+// starts a finite difference, 2 continues it with the same exchange choice. IMAGE, for a pair
+// of a periodic system, takes the exchange choice instead (see PairImage).
+// For one cell image of j in a polymer, layer or solid: whether this image carries the pair's
+// exchange integrals, which the system's energy takes from the nearest image only (the other
+// terms are summed over every image).
+struct PairImage {
+  bool exchange = true;
+};
 void DHC(const double* PT, const double* PA, const double* PB, const double XYZPAIR[6], const int NATPAIR[2],
-         int IFJ, int IMJ, int ILJ, int IFI, int IMI, int ILI, int NORBTOT, double& E, int CALLKIND);
+         int IFJ, int IMJ, int ILJ, int IFI, int IMI, int ILI, int NORBTOT, double& E, int CALLKIND, const PairImage* IMAGE = nullptr);
 
 // Jacobian B (NVAR, NCOL), leading dimension NVAR, of the Cartesian coordinates of the real atoms
 // (and their cell images) with respect to the variables whose values are XPARAM: forward

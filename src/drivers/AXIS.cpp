@@ -8,6 +8,7 @@
 #include "drivers/drivers.h"
 #include "electronic/electronic.h"
 #include "shared/format.h"
+#include "shared/state.h"
 #include "shared/storage.h"
 #include "shared/text.h"
 
@@ -19,8 +20,13 @@ constexpr double kMomentCgs = 1.66053;    // 1.0E-40 g cm^2 per amu angstrom^2
 constexpr double kSmallestMoment = 0.0003;
 constexpr double kLargestWeight = 99999.99;
 
-int myCalcno = -1;
-bool firstCall = true;  // no weighted call yet in this job
+// Per-job state: whether the weighted call that prints has been made.
+struct AxisJob {
+  int calcno = -1;
+  bool firstCall = true;  // no weighted call yet in this job
+};
+AxisJob job;
+const StateReset jobReset("AXIS", Lifetime::Job, [] { job = AxisJob{}; });
 
 double determinant3(const double* e) {
   return e[0] * (e[4] * e[8] - e[7] * e[5]) - e[3] * (e[1] * e[8] - e[7] * e[2]) +
@@ -30,7 +36,7 @@ double determinant3(const double* e) {
 }  // namespace
 
 void AXIS(double* CARTXYZ, int NATREAL, double& A, double& B, double& C, double& MOLWT, int MODE, double* EVEC) {
-  if (newJob(myCalcno)) firstCall = true;
+  if (newJob(job.calcno)) job.firstCall = true;
   const bool weighted = MODE >= 1;
   auto xyz = [&](int k, int a) -> double& { return CARTXYZ[3 * (a - 1) + (k - 1)]; };
   auto weight = [&](int a) { return weighted ? ISOMASS(a) : 1.0; };
@@ -43,7 +49,7 @@ void AXIS(double* CARTXYZ, int NATREAL, double& A, double& B, double& C, double&
     for (int k = 1; k <= 3; ++k) centre[k - 1] += weight(a) * xyz(k, a);
   }
   for (double& c : centre) c /= MOLWT;
-  const bool printing = weighted && firstCall;
+  const bool printing = weighted && job.firstCall;
   if (printing) WRITEF(6, "(/10X,'MOLECULAR WEIGHT =',F8.2,/)", std::min(MOLWT, kLargestWeight));
 
   // Inertia tensor, packed; the tiny distinct start values lift exact degeneracies.
@@ -86,7 +92,7 @@ void AXIS(double* CARTXYZ, int NATREAL, double& A, double& B, double& C, double&
     for (int k = 0; k < 3; ++k) EVEC[k] = -EVEC[k];
   for (int a = 1; a <= NATREAL; ++a)
     for (int k = 1; k <= 3; ++k) xyz(k, a) -= centre[k - 1];
-  if (weighted) firstCall = false;
+  if (weighted) job.firstCall = false;
 }
 
 }  // namespace quelt

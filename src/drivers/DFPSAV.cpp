@@ -14,6 +14,7 @@
 
 #include "control/control.h"
 #include "drivers/drivers.h"
+#include "shared/constants.h"
 #include "shared/format.h"
 #include "shared/stop.h"
 #include "shared/storage.h"
@@ -113,7 +114,7 @@ void printTimeUp(double heat) {
   WRITEF(6, "(//10X,' - THE CALCULATION IS BEING DUMPED TO DISK',  /10X,'   RESTART IT USING THE MAGIC WORD "
             "\"RESTART\"')");
   WRITEF(6, "(//10X,'CURRENT VALUE OF HEAT OF FORMATION ='      ,F12.6)", heat);
-  if (zm.NA(1) == 99) {
+  if (zm.NA(1) == kCartesianInput) {
     const int n = MOLSPEC.NATREAL;
     Array2<double> cartesian("DFPSAV.cartesian", 3, std::max(n, 1));
     for (int i = 1; i <= n; ++i)

@@ -6,12 +6,13 @@
 // Reads  KEYLINE    Writes  the listing and the console under " DIIS"
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 #include "control/control.h"
 #include "drivers/drivers.h"
+#include "shared/constants.h"
 #include "shared/format.h"
+#include "shared/state.h"
 #include "shared/storage.h"
 #include "shared/text.h"
 
@@ -20,20 +21,15 @@ namespace {
 
 constexpr int kHistory = 15;  // points kept at most
 
-// The history, kept between calls within one optimisation; oldest first.
-struct History {
+// The history, kept between calls within one optimisation (the optimiser clears it at its
+// first call); oldest first.
+struct DiisHistory {
   int count = 0;     // M, points stored
   int capacity = 0;  // MI, fixed when the history is cleared
   std::vector<double> x, g, e;
 };
-History hist;
-
-void toConsole(std::string_view fmt) {
-  for (const std::string& r : formatRecords(fmt, {})) {
-    std::fwrite(r.data(), 1, r.size(), stdout);
-    std::fputc('\n', stdout);
-  }
-}
+DiisHistory hist;
+const StateReset historyReset("DIIS", Lifetime::Job, [] { hist = DiisHistory{}; });
 
 // The (M+1)-square matrix B as a packed lower triangle, for the matrix printer.
 void printMatrix(const std::vector<double>& b, int order) {
@@ -72,12 +68,118 @@ void SPACE(int MRESET, int& MSET, const double* XPARAM, const double* GRAD, doub
   ++MSET;
 }
 
+namespace {
+
+// The GDIIS system of one call: the (m+1)-square matrix of the error vectors' products bordered
+// by the constraint that the coefficients sum to 1.
+struct Gdiis {
+  int n = 0, m = 0, order = 0;
+  bool messages = false, matrices = false;  // " DIIS", with "DEBUG" the matrices too
+  std::vector<double> b;
+  double& B(int i, int j) { return b[(i - 1) + (j - 1) * order]; }
+};
+
+// The error vectors e_j = -H g_j of the stored points and the bordered matrix of their products.
+void buildMatrix(Gdiis& d, const double* HESS) {
+  const int n = d.n, m = d.m;
+  std::vector<double> err(static_cast<std::size_t>(n) * m);
+  std::vector<double> hg(n);
+  for (int j = 0; j < m; ++j) {
+    SUPDOT(hg.data(), HESS, &hist.g[static_cast<std::size_t>(j) * n], n, 0);
+    for (int i = 0; i < n; ++i) err[static_cast<std::size_t>(j) * n + i] = -hg[i];
+  }
+  d.order = m + 1;
+  d.b.assign(static_cast<std::size_t>(d.order) * d.order, 0.0);
+  for (int i = 1; i <= m; ++i) {
+    for (int j = 1; j <= m; ++j)
+      d.B(i, j) = DOT(&err[static_cast<std::size_t>(i - 1) * n], &err[static_cast<std::size_t>(j - 1) * n], n);
+    d.B(i, d.order) = d.B(d.order, i) = 1.0;
+  }
+  d.B(d.order, d.order) = 0.0;
+}
+
+// Removes m - used points from the system, those of the largest column sums; returns which.
+std::vector<bool> dropColumns(Gdiis& d, int used) {
+  const int m = d.m;
+  std::vector<bool> dropped(static_cast<std::size_t>(m) + 1, false);
+  for (int removed = 0; removed < m - used; ++removed) {
+    // The column with the largest absolute sum; a column already removed sums to exactly 1.
+    double largest = -1.0e10;
+    int pick = 0;
+    for (int j = 1; j <= m; ++j) {
+      double sum = 0.0;
+      for (int i = 1; i <= m; ++i) sum += std::fabs(d.B(i, j));
+      if (sum == 1.0) continue;
+      if (sum > largest) {
+        largest = sum;
+        pick = j;
+      }
+    }
+    if (pick == 0) break;
+    for (int k = 1; k <= d.order; ++k) d.B(k, pick) = d.B(pick, k) = 0.0;
+    d.B(pick, pick) = 1.0;
+    dropped[pick] = true;
+  }
+  return dropped;
+}
+
+// Inverts the matrix scaled to a unit diagonal and scales the inverse back; returns the
+// determinant of the scaled matrix.
+double invertScaled(Gdiis& d) {
+  const int order = d.order;
+  std::vector<double> scale(order);
+  if (d.matrices) {
+    writeConsole("(/5X,' GDIIS MATRIX')");
+    printMatrix(d.b, order);
+  }
+  for (int i = 1; i <= order; ++i) scale[i - 1] = 1.0 / std::sqrt(std::fabs(d.B(i, i)) + 1.0e-20);
+  scale[order - 1] = 1.0;
+  for (int i = 1; i <= order; ++i)
+    for (int j = 1; j <= order; ++j) d.B(i, j) *= scale[i - 1] * scale[j - 1];
+  if (d.matrices) {
+    writeConsole("(/5X,' GDIIS MATRIX (SCALED)')");
+    printMatrix(d.b, order);
+  }
+  double det = 0.0;
+  MINV(d.b.data(), order, det);
+  for (int i = 1; i <= order; ++i)
+    for (int j = 1; j <= order; ++j) d.B(i, j) *= scale[i - 1] * scale[j - 1];
+  return det;
+}
+
+// The combination of the stored points with the solution's coefficients into XNEW, GNEW and
+// FNEW; returns its distance from the current point.
+double combine(Gdiis& d, int used, const std::vector<bool>& dropped, const double* XPARAM, double* XNEW,
+               double* GNEW, double& FNEW) {
+  const int n = d.n;
+  for (int i = 0; i < n; ++i) XNEW[i] = GNEW[i] = 0.0;
+  FNEW = 0.0;
+  for (int j = 1; j <= d.m; ++j) {
+    // A single point left in use takes the whole weight, exactly 1 as the constraint says: the
+    // inverse's rounding of it would offer a copy of the current point, scaled by a hair, as a
+    // smaller gradient and a lower heat.
+    const double c = used == 1 ? (dropped[j] ? 0.0 : 1.0) : d.B(j, d.order);
+    for (int i = 0; i < n; ++i) {
+      XNEW[i] += c * hist.x[static_cast<std::size_t>(j - 1) * n + i];
+      GNEW[i] += c * hist.g[static_cast<std::size_t>(j - 1) * n + i];
+    }
+    FNEW += c * hist.e[j - 1];
+  }
+  double dev = 0.0;
+  for (int i = 0; i < n; ++i) dev += (XPARAM[i] - XNEW[i]) * (XPARAM[i] - XNEW[i]);
+  return std::sqrt(dev);
+}
+
+}  // namespace
+
 void DIIS(double* XNEW, const double* XPARAM, double* GNEW, const double* GRAD, double& FNEW, double FUNCT,
           const double* HESS, int NVAR, int& FIRST) {
+  Gdiis d;
+  d.n = NVAR;
   const int n = NVAR;
-  const bool messages = hasKey(KEYLINE, " DIIS");
-  const bool matrices = messages && hasKey(KEYLINE, "DEBUG");
-  if (messages) WRITEF(6, "(/,'      ***** BEGIN GDIIS ***** ')");
+  d.messages = hasKey(KEYLINE, " DIIS");
+  d.matrices = d.messages && hasKey(KEYLINE, "DEBUG");
+  if (d.messages) WRITEF(6, "(/,'      ***** BEGIN GDIIS ***** ')");
 
   if (hist.x.size() < static_cast<std::size_t>(n) * kHistory) {
     hist.x.assign(static_cast<std::size_t>(n) * kHistory, 0.0);
@@ -85,112 +187,45 @@ void DIIS(double* XNEW, const double* XPARAM, double* GNEW, const double* GRAD, 
     hist.e.assign(kHistory, 0.0);
   }
   SPACE(kHistory, hist.count, XPARAM, GRAD, FUNCT, n, hist.x.data(), hist.g.data(), hist.e.data(), FIRST);
-  const int m = hist.count;
-  if (m < 1) {  // nothing stored: the current point is the only one
-    if (messages) WRITEF(6, "(/,'      ***** END GDIIS ***** ',/)");
+  d.m = hist.count;
+  if (d.m < 1) {  // nothing stored: the current point is the only one
+    if (d.messages) WRITEF(6, "(/,'      ***** END GDIIS ***** ',/)");
     return;
   }
+  buildMatrix(d, HESS);
 
-  // Error vectors e_j = -H g_j of the stored points.
-  std::vector<double> err(static_cast<std::size_t>(n) * m);
-  std::vector<double> hg(n);
-  for (int j = 0; j < m; ++j) {
-    SUPDOT(hg.data(), HESS, &hist.g[static_cast<std::size_t>(j) * n], n, 0);
-    for (int i = 0; i < n; ++i) err[static_cast<std::size_t>(j) * n + i] = -hg[i];
-  }
-
-  const int order = m + 1;
-  std::vector<double> b(static_cast<std::size_t>(order) * order, 0.0);
-  auto B = [&](int i, int j) -> double& { return b[(i - 1) + (j - 1) * order]; };
-  for (int i = 1; i <= m; ++i) {
-    for (int j = 1; j <= m; ++j)
-      B(i, j) = DOT(&err[static_cast<std::size_t>(i - 1) * n], &err[static_cast<std::size_t>(j - 1) * n], n);
-    B(i, order) = B(order, i) = 1.0;
-  }
-  B(order, order) = 0.0;
-
+  // Fewer and fewer points until the system is well conditioned and the new point near.
   // The determinant limit falls below 1.0E-25 for more than 25 variables.
   const double detLimit = std::max(std::pow(10.0, -n), 1.0e-25);
-  std::vector<double> saved, scale(order);
   bool accepted = false;
-  for (int used = m; used >= 1 && !accepted; --used) {
-    saved = b;
-    std::vector<bool> dropped(static_cast<std::size_t>(m) + 1, false);
-    for (int removed = 0; removed < m - used; ++removed) {
-      // The column with the largest absolute sum; a column already removed sums to exactly 1.
-      double largest = -1.0e10;
-      int pick = 0;
-      for (int j = 1; j <= m; ++j) {
-        double sum = 0.0;
-        for (int i = 1; i <= m; ++i) sum += std::fabs(B(i, j));
-        if (sum == 1.0) continue;
-        if (sum > largest) {
-          largest = sum;
-          pick = j;
-        }
-      }
-      if (pick == 0) break;
-      for (int k = 1; k <= order; ++k) B(k, pick) = B(pick, k) = 0.0;
-      B(pick, pick) = 1.0;
-      dropped[pick] = true;
-    }
-    if (matrices) {
-      toConsole("(/5X,' GDIIS MATRIX')");
-      printMatrix(b, order);
-    }
-    for (int i = 1; i <= order; ++i) scale[i - 1] = 1.0 / std::sqrt(std::fabs(B(i, i)) + 1.0e-20);
-    scale[order - 1] = 1.0;
-    for (int i = 1; i <= order; ++i)
-      for (int j = 1; j <= order; ++j) B(i, j) *= scale[i - 1] * scale[j - 1];
-    if (matrices) {
-      toConsole("(/5X,' GDIIS MATRIX (SCALED)')");
-      printMatrix(b, order);
-    }
-    double det = 0.0;
-    MINV(b.data(), order, det);
-    for (int i = 1; i <= order; ++i)
-      for (int j = 1; j <= order; ++j) B(i, j) *= scale[i - 1] * scale[j - 1];
-
-    for (int i = 0; i < n; ++i) XNEW[i] = GNEW[i] = 0.0;
-    FNEW = 0.0;
-    for (int j = 1; j <= m; ++j) {
-      // A single point left in use takes the whole weight, exactly 1 as the constraint says:
-      // the inverse's rounding of it would offer a copy of the current point, scaled by a hair,
-      // as a smaller gradient and a lower heat.
-      const double c = used == 1 ? (dropped[j] ? 0.0 : 1.0) : B(j, order);
-      for (int i = 0; i < n; ++i) {
-        XNEW[i] += c * hist.x[static_cast<std::size_t>(j - 1) * n + i];
-        GNEW[i] += c * hist.g[static_cast<std::size_t>(j - 1) * n + i];
-      }
-      FNEW += c * hist.e[j - 1];
-    }
-    double dev = 0.0;
-    for (int i = 0; i < n; ++i) dev += (XPARAM[i] - XNEW[i]) * (XPARAM[i] - XNEW[i]);
-    dev = std::sqrt(dev);
-    if (messages) {
+  for (int used = d.m; used >= 1 && !accepted; --used) {
+    const std::vector<double> saved = d.b;
+    const std::vector<bool> dropped = dropColumns(d, used);
+    const double det = invertScaled(d);
+    const double dev = combine(d, used, dropped, XPARAM, XNEW, GNEW, FNEW);
+    if (d.messages) {
       WRITEF(6, "(/10X,'DEVIATION IN X ',F7.4,8X,'DETERMINANT ',   G9.3)", dev, det);
       WRITEF(6, "(10X,'GDIIS COEFFICIENTS')");
       FItems coefficients;
-      for (int j = 1; j <= m; ++j) coefficients.emplace_back(B(j, order));
+      for (int j = 1; j <= d.m; ++j) coefficients.emplace_back(d.B(j, d.order));
       WRITEF(6, "(10X,5F12.5)", coefficients);
     }
-    if (dev <= 2.0 && std::fabs(det) >= detLimit) {
-      accepted = true;
-    } else {
-      if (messages)
+    accepted = dev <= 2.0 && std::fabs(det) >= detLimit;
+    if (!accepted) {
+      if (d.messages)
         WRITEF(6, "(10X,'THE DIIS MATRIX IS ILL CONDITIONED', /10X,' - PROBABLY, VECTORS ARE LINEARLY DEPENDENT - ',"
                   "         /10X,'THE DIIS STEP WILL BE REPEATED WITH A SMALLER SPACE')");
-      b = saved;
+      d.b = saved;
     }
   }
   if (!accepted) {
-    if (messages) toConsole("(10X,'NEWTON-RAPHSON STEP TAKEN')");
+    if (d.messages) writeConsole("(10X,'NEWTON-RAPHSON STEP TAKEN')");
     for (int i = 0; i < n; ++i) {
       XNEW[i] = XPARAM[i];
       GNEW[i] = GRAD[i];
     }
   }
-  if (messages) WRITEF(6, "(/,'      ***** END GDIIS ***** ',/)");
+  if (d.messages) WRITEF(6, "(/,'      ***** END GDIIS ***** ',/)");
 }
 
 }  // namespace quelt

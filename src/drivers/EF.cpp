@@ -18,6 +18,7 @@
 
 #include "control/control.h"
 #include "drivers/drivers.h"
+#include "shared/constants.h"
 #include "shared/format.h"
 #include "shared/sizes.h"
 #include "shared/state.h"
@@ -57,16 +58,11 @@ struct EfJob {
 EfJob job;
 const StateReset jobReset("EF", Lifetime::Job, [] { job = EfJob{}; });
 
-void toConsole(const std::string& record) {
-  std::fwrite(record.data(), 1, record.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
-
+// A progress line goes to the log and the console too, unless "NOLOG".
 void toLog(const char* fmt, const FItems& items) {
   if (!job.log) return;
   WRITEF(11, fmt, items);
-  for (const std::string& r : formatRecords(fmt, items)) toConsole(r);
+  writeConsole(fmt, items);
 }
 
 double norm(const double* v, int n) {
@@ -165,7 +161,7 @@ void saveState(int mode, double* x, double& heat, int ihess) {
 std::string hessianStreamName() {
   const std::string first = trimRight(programArgument(1));
   if (!first.empty()) return first;
-  toConsole("File name missing or blank - please enter file name");
+  writeConsoleRecord("File name missing or blank - please enter file name");
   std::fputs("UNIT ", stdout);
   std::fputs(std::to_string(kHessianUnit).c_str(), stdout);
   std::fputs("? ", stdout);
@@ -220,7 +216,7 @@ bool buildHessian(int option, double* x, double& heat, int n) {
           ++ij;
           HESS1(ij, ij) = diagonal[c - 1];
         }
-    if (ij != n) toConsole(listRecord({FItem("ERROR IN IGTHES=-1,IJ,NVAR"), FItem(ij), FItem(n)}));
+    if (ij != n) writeConsoleRecord(listRecord({FItem("ERROR IN IGTHES=-1,IJ,NVAR"), FItem(ij), FItem(n)}));
   } else if (option == 3) {
     WRITEF(6, "(/,10X,'HESSIAN READ FROM INPUT',/)");
     readHessianStream(n);
@@ -306,6 +302,7 @@ void EF(double* XPARAM, int& NVAR, double& FUNCT) {
   }
   if (!resumed) {
     if (startBelowLimit(NVAR)) return;
+    // False when time ran out in the finite differences: the restart files are written.
     if (job.igthes != 2 && !buildHessian(job.igthes, XPARAM, FUNCT, NVAR)) return;
   }
 
@@ -320,9 +317,9 @@ void EF(double* XPARAM, int& NVAR, double& FUNCT) {
     bool converged = ITCOUNT.TERMCODE != 15 && reportCycle(s);
     if (!converged) converged = analyseHessian(s);
     if (!converged) {
-      formStep(s);
+      formStep(s);        // may end the run when no acceptable step exists
       limitStep(s.n);
-      moveAndEvaluate(s);
+      moveAndEvaluate(s);  // may end the run when time runs out
       continue;
     }
     if (acceptConvergence(s)) return;
@@ -434,6 +431,7 @@ bool reportCycle(Follower& s) {
     toLog(fmt, items);
     if (job.glog) GEOLOG(o.EFCYCL + 1, job.cycleTime, TIMELIM.TLEFT, gnorm, s.heat);
   }
+  flushProgress();  // a chemist watching the listing sees each step as it ends
   if (gnorm < job.limit) return true;
   ++job.sinceHessian;
   ++o.EFCYCL;

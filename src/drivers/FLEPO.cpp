@@ -8,12 +8,12 @@
 //        the console, the geometry log, and through DFPSAV the restart files
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "control/control.h"
 #include "drivers/drivers.h"
+#include "shared/constants.h"
 #include "shared/format.h"
 #include "shared/state.h"
 #include "shared/stop.h"
@@ -91,12 +91,6 @@ struct Search {
   int success = 0, mode = 2;                 // LINMIN's outcome
 };
 
-void toConsole(const std::string& record) {
-  std::fwrite(record.data(), 1, record.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
-
 double norm(const double* v, int n) { return std::sqrt(DOT(v, v, n)); }
 double norm(const std::vector<double>& v) { return norm(v.data(), static_cast<int>(v.size())); }
 
@@ -123,16 +117,17 @@ void FLEPO(double* XPARAM, int NVAR, double& FUNCT) {
   }
   OPTCTL.RAPIDOK = 1;
   if (job.saddle) scaleSaddleCriterion(s);
-  if (!evaluateStart(s)) return;
+  if (!evaluateStart(s)) return;  // the start already meets the gradient criterion
+  // One cycle per direction; a phase that returns true has ended the search with its code.
   for (;;) {
     ++s.cycle;
     ++s.sinceReset;
-    if (!s.skipToLineSearch && chooseDirection(s)) return;
+    if (!s.skipToLineSearch && chooseDirection(s)) return;  // reset or update the Hessian
     s.skipToLineSearch = false;
     searchLine(s);
-    if (evaluateNewPoint(s)) return;
+    if (evaluateNewPoint(s)) return;  // gradient and GDIIS at the new point
     if (testConvergence(s)) return;
-    if (chargeCycle(s)) return;
+    if (chargeCycle(s)) return;  // time, dumps, the cycle line; the time-out
   }
 }
 
@@ -602,6 +597,7 @@ void reportCycle(Search& s, double cycleTime) {
     if (!job.saddle)
       WRITEF(6, "(' RESTART FILE WRITTEN,   TIME LEFT:',F9.1,' GRAD.:',F10.3,' HEAT:',G13.7)", shownLeft, shownNorm,
              s.heat);
+    flushProgress();
     return;
   }
   const char* fmt = "(' CYCLE:',I4,' TIME:',F7.2,' TIME LEFT:',F9.1,' GRAD.:',F10.3,' HEAT:',G13.7)";
@@ -610,9 +606,10 @@ void reportCycle(Search& s, double cycleTime) {
   if (!job.saddle) WRITEF(6, fmt, items);
   if (job.log) {
     WRITEF(11, fmt, items);
-    for (const std::string& r : formatRecords(fmt, items)) toConsole(r);
+    writeConsole(fmt, items);
   }
   if (job.glog) GEOLOG(s.cycle, cycleTime, tl.TLEFT, GRADVEC.GNORM, s.heat);
+  flushProgress();  // a chemist watching the listing sees each cycle as it ends
 }
 
 // The end of a cycle: the next trial step from the heat drop, the cycle charged against the

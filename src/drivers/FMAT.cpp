@@ -10,13 +10,13 @@
 //        scratch), XYZREF (restored), TIMELIM.TLEFT, the listing, log and console, FOR009/FOR010
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "control/control.h"
 #include "drivers/drivers.h"
 #include "electronic/electronic.h"
+#include "shared/constants.h"
 #include "shared/format.h"
 #include "shared/stop.h"
 #include "shared/storage.h"
@@ -35,18 +35,14 @@ constexpr double kZeroMass = 1.0e-20;
 constexpr double kGradientPreset = 100.0;
 constexpr double kOperatorOffset = 1.0e6;
 
-void toConsole(const std::string& record) {
-  std::fwrite(record.data(), 1, record.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
-
 // One progress record on the listing and, unless "NOLOG", on the log and the console.
 void progress(bool log, const char* fmt, const FItems& items) {
   WRITEF(6, fmt, items);
-  if (!log) return;
-  WRITEF(11, fmt, items);
-  for (const std::string& r : formatRecords(fmt, items)) toConsole(r);
+  if (log) {
+    WRITEF(11, fmt, items);
+    writeConsole(fmt, items);
+  }
+  flushProgress();
 }
 
 // The gradient at the current XYZREF, into g (NVAR); returns its norm.
@@ -71,176 +67,244 @@ void dipoleHere(double* dip) {
 
 double& coordinate(int i) { return XYZREF.raw()[i - 1]; }
 
+// The state of one force-constant calculation, shared by its phases.
+struct FmatRun {
+  FmatRun(double* fcmat, double* dipder, double& heat) : FCMAT(fcmat), DIPDER(dipder), HEAT(heat) {}
+  double* FCMAT;   // the packed half-scale matrix
+  double* DIPDER;  // dipole derivatives, 3 per coordinate
+  double& HEAT;
+  int n = 0, nat = 0;  // coordinates, real atoms
+  // keywords
+  bool verbose = true, log = true, prec = false, restart = false, debug = false, table = false;
+  // progress
+  int first = 1;        // the first row still to do
+  bool written = false;  // the last row wrote the restart file
+  double tlast = 0.0;   // TLEFT at the last dump
+  double ttotal = 0.0;  // time of the rows done, s
+  std::vector<double> fconst;
+  // gradients at +1, -1, +1/2 and -1/2 step, the step probe, the error estimate per element
+  std::vector<double> gp1, gm1, gph, gmh, probe, err;
+  double delta = kInitialStep;
+  void save(int steps, int startRow) {
+    FORSAV(ttotal, DIPDER, steps, n, FCMAT, XYZREF, n, HEAT, HESS1, startRow, fconst.data());
+  }
+};
+
+void takeCartesianAtoms(FmatRun& r);
+void readKeywords(FmatRun& r);
+void startOrResume(FmatRun& r, double timscf, double timder);
+void differentiateRow(FmatRun& r, int i);
+void addRow(FmatRun& r, int i);
+bool chargeRow(FmatRun& r, int i, double stepStart);
+void refuseMasslessAtoms(FmatRun& r);
+
 }  // namespace
 
 void FMAT(double* FCMAT, int& NVIBR, double TIMSCF, double TIMDER, double* DIPDER, double& HEAT) {
+  FmatRun r(FCMAT, DIPDER, HEAT);
+  takeCartesianAtoms(r);
+  readKeywords(r);
+  startOrResume(r, TIMSCF, TIMDER);
+  for (int i = r.first; i <= r.n; ++i) {
+    const double stepStart = SECOND();
+    differentiateRow(r, i);
+    addRow(r, i);
+    if (!chargeRow(r, i, stepStart)) {  // out of time: the restart file is written
+      NVIBR = -1;
+      return;
+    }
+  }
+  refuseMasslessAtoms(r);
+  if (r.first <= r.n && hasKey(KEYLINE, "ISOT")) r.save(r.n, 0);
+}
+
+namespace {
+
+// Every real atom in input order; the variables are their Cartesian coordinates.
+void takeCartesianAtoms(FmatRun& r) {
   auto& zm = ZMCONN;
   auto& var = OPTVAR;
-  auto& tl = TIMELIM;
-  const std::string& k = KEYLINE;
-
-  // Every real atom in input order; the variables are their Cartesian coordinates.
-  zm.NA(1) = 99;
+  zm.NA(1) = kCartesianInput;
   int nat = 0;
   for (int i = 1; i <= zm.NATALL; ++i) {
     const int code = zm.ATLAB(i);
-    if (code == 99 || code == 107) continue;
+    if (code == kDummyAtom || code == kTranslationVector) continue;
     zm.ATLAB(++nat) = code;
   }
   MOLSPEC.NATREAL = nat;
-  zm.NATALL = nat;
+  // The translation vectors follow the real atoms as Cartesian points from the origin, so the
+  // cell stays what it is while the atoms move.
+  for (int t = 1; t <= SOLIDS.NTVEC; ++t) {
+    zm.ATLAB(nat + t) = 107;
+    zm.NA(nat + t) = zm.NB(nat + t) = zm.NC(nat + t) = 0;
+    for (int m = 1; m <= 3; ++m) GEOARR.GEO(m, nat + t) = SOLIDS.TVEC(m, t);
+  }
+  zm.NATALL = nat + SOLIDS.NTVEC;
   var.NVAR = 3 * nat;
-  const int n = var.NVAR;
+  r.nat = nat;
+  r.n = var.NVAR;
   for (int i = 1; i <= nat; ++i)
     for (int m = 1; m <= 3; ++m) {
       var.VARLOC(1, 3 * (i - 1) + m) = i;
       var.VARLOC(2, 3 * (i - 1) + m) = m;
     }
-  const long packed = static_cast<long>(n) * (n + 1) / 2;
-  std::fill(FCMAT, FCMAT + packed, 0.0);
+  const long packed = static_cast<long>(r.n) * (r.n + 1) / 2;
+  std::fill(r.FCMAT, r.FCMAT + packed, 0.0);
+  const std::size_t un = static_cast<std::size_t>(std::max(r.n, 1));
+  for (std::vector<double>* v : {&r.gp1, &r.gm1, &r.gph, &r.gmh, &r.probe, &r.err}) v->assign(un, 0.0);
+  r.fconst.assign(un, 0.0);
+}
 
-  const bool verbose = !hasKey(k, "IRC=");
-  const bool log = !hasKey(k, "NOLOG");
-  const bool prec = hasKey(k, "PREC");
-  const bool restart = hasKey(k, "RESTART") && !hasKey(k, "NLLSQ");
-  const bool debug = hasKey(k, "FMAT");
-  const bool table = debug && hasKey(k, "LARGE");
-  if (verbose)
+void readKeywords(FmatRun& r) {
+  const std::string& k = KEYLINE;
+  r.verbose = !hasKey(k, "IRC=");
+  r.log = !hasKey(k, "NOLOG");
+  r.prec = hasKey(k, "PREC");
+  r.restart = hasKey(k, "RESTART") && !hasKey(k, "NLLSQ");
+  r.debug = hasKey(k, "FMAT");
+  r.table = r.debug && hasKey(k, "LARGE");
+  if (r.verbose)
     WRITEF(6, "(//4X,'FIRST DERIVATIVES WILL BE USED IN THE'  ,' CALCULATION OF SECOND DERIVATIVES')");
+}
 
-  bool written = false;
-  double tlast = tl.TLEFT;
-  double ttotal = 0.0;
-  int first = 1;
-  int startRow = 0;
-  std::vector<double> fconst(static_cast<std::size_t>(std::max(n, 1)), 0.0);
-  if (!restart) {
-    if (TIMSCF > 0.0) tl.TLEFT -= TIMDER + TIMSCF;
+// The budget charged for the start's SCF and gradient, or the rows done read back from the
+// restart file; the estimated time of the rows to do.
+void startOrResume(FmatRun& r, double timscf, double timder) {
+  auto& tl = TIMELIM;
+  const int n = r.n;
+  r.tlast = tl.TLEFT;
+  if (!r.restart) {
+    if (timscf > 0.0) tl.TLEFT -= timder + timscf;
   } else {
     int steps = 0;
-    FORSAV(ttotal, DIPDER, steps, n, FCMAT, XYZREF, n, HEAT, HESS1, startRow, fconst.data());
-    first = steps + 1;
+    int startRow = 0;
+    FORSAV(r.ttotal, r.DIPDER, steps, n, r.FCMAT, XYZREF, n, r.HEAT, HESS1, startRow, r.fconst.data());
+    r.first = steps + 1;
   }
   double estimate;
-  if (first == 1) {
-    estimate = (TIMSCF + TIMDER) * n * 2.0;
-    if (prec) estimate *= 2.0;
+  if (r.first == 1) {
+    estimate = (timscf + timder) * n * 2.0;
+    if (r.prec) estimate *= 2.0;
   } else {
-    estimate = static_cast<double>(n - first + 1) / (first - 1) * ttotal;
+    estimate = static_cast<double>(n - r.first + 1) / (r.first - 1) * r.ttotal;
   }
-  if (TIMSCF > 0.0)
+  if (timscf > 0.0)
     WRITEF(6, "(/10X,'ESTIMATED TIME TO COMPLETE CALCULATION ='       ,F9.2,' SECONDS')", estimate);
-  if (restart) {
-    if (first <= n) WRITEF(6, "(/10X,'STARTING AGAIN AT LINE',18X,I4)", first);
-    WRITEF(6, "(/10X,'TIME USED UP TO RESTART =',F22.2)", ttotal);
+  if (r.restart) {
+    if (r.first <= n) WRITEF(6, "(/10X,'STARTING AGAIN AT LINE',18X,I4)", r.first);
+    WRITEF(6, "(/10X,'TIME USED UP TO RESTART =',F22.2)", r.ttotal);
   }
+}
 
-  const std::size_t un = static_cast<std::size_t>(std::max(n, 1));
-  std::vector<double> gp1(un), gm1(un), gph(un), gmh(un), probe(un), err(un, 0.0);
-  double dminus[3] = {0.0, 0.0, 0.0};
-  for (int i = first; i <= n; ++i) {
-    const double stepStart = SECOND();
-    double delta = kInitialStep;
-    if (prec) {
-      coordinate(i) += kInitialStep;
-      const double norm = gradientHere(probe);
-      coordinate(i) -= delta;
-      delta = std::min(std::max(10.0 * delta / norm, kMinStep), kMaxStep);
-      if (debug) WRITEF(6, "(A,I3,A,F12.5)", " STEP:", i, " DELTA :", delta);
-      coordinate(i) += delta;
-      const double np = gradientHere(gp1);
-      if (debug) WRITEF(6, "(A,F12.5)", " GNORM +1.0*DELTA", np);
-      coordinate(i) -= 2.0 * delta;
-      const double nm = gradientHere(gm1);
-      if (debug) WRITEF(6, "(A,F12.5)", " GNORM -1.0*DELTA", nm);
-      coordinate(i) += delta;
-    } else if (debug) {
-      WRITEF(6, "(A,I3,A,F12.5)", " STEP:", i, " DELTA :", delta);
-    }
-    coordinate(i) += 0.5 * delta;
-    const double nph = gradientHere(gph);
-    if (debug) WRITEF(6, "(A,F12.5)", " GNORM +0.5*DELTA", nph);
-    dipoleHere(&DIPDER[3 * (i - 1)]);
+// The gradients on both sides of coordinate i, with "PREC" at two step sizes after a probe that
+// sets the step, and the dipole derivative from the half-step points.
+void differentiateRow(FmatRun& r, int i) {
+  r.delta = kInitialStep;
+  double& delta = r.delta;
+  if (r.prec) {
+    coordinate(i) += kInitialStep;
+    const double norm = gradientHere(r.probe);
     coordinate(i) -= delta;
-    const double nmh = gradientHere(gmh);
-    if (debug) WRITEF(6, "(A,F12.5)", " GNORM -0.5*DELTA", nmh);
-    dipoleHere(dminus);
-    coordinate(i) += 0.5 * delta;
-    for (int m = 0; m < 3; ++m) DIPDER[3 * (i - 1) + m] = (DIPDER[3 * (i - 1) + m] - dminus[m]) / delta * 0.5;
-
-    // Row I and column I each receive a quarter of the difference quotient, so the matrix
-    // stays symmetric and holds half the force constants.
-    const double c = 0.25 * kFact;
-    for (int kk = 1; kk <= n; ++kk) {
-      const std::size_t q = static_cast<std::size_t>(kk - 1);
-      double d;
-      if (prec) {
-        d = (8.0 * (gph[q] - gmh[q]) - (gp1[q] - gm1[q])) / (6.0 * delta);
-        err[q] = (2.0 * (gph[q] - gmh[q]) - (gp1[q] - gm1[q])) * kFact / (delta * delta * delta) / 56.0;
-      } else {
-        d = (gph[q] - gmh[q]) / delta;
-      }
-      var.XPARAM(kk) = c * d;
-    }
-    for (int kk = 1; kk <= i; ++kk) FCMAT[packedIndex(i, kk) - 1] += var.XPARAM(kk);
-    for (int kk = i; kk <= n; ++kk) FCMAT[packedIndex(kk, i) - 1] += var.XPARAM(kk);
-    if (table) {
-      WRITEF(6, "(A)", " CONTRIBUTIONS TO F-MATRIX");
-      WRITEF(6, "(A)", " ELEMENT  +1.0*DELTA  +0.5*DELTA  -0.5*DELTA  -1.0*DELTA   2'ND ORDER 4TH ORDER");
-      for (int kk = 1; kk <= n; ++kk) {
-        const std::size_t q = static_cast<std::size_t>(kk - 1);
-        WRITEF(6, "(I7,6F12.6)", kk, gp1[q], gph[q], gmh[q], gm1[q], var.XPARAM(kk), err[q]);
-      }
-    }
-
-    double t = SECOND() - stepStart;
-    tl.TLEFT = std::max(tl.TLEFT - t, kTimeFloor);
-    if (t > kOperatorOffset) t -= kOperatorOffset;
-    ttotal += t;
-    if (written) {
-      progress(log, "(' STEP:',I4,' RESTART FILE WRITTEN, INTEGRAL =',F10.2,' TIME LEFT:',F10.2)",
-               FItems{FItem(i), FItem(ttotal), FItem(tl.TLEFT)});
-      written = false;
-    } else {
-      progress(log, "(' STEP:',I4,' TIME =',F9.2,' SECS, INTEGRAL =',F10.2,' TIME LEFT:',F10.2)",
-               FItems{FItem(i), FItem(t), FItem(ttotal), FItem(tl.TLEFT)});
-    }
-    const double average = ttotal / i;
-    if (tlast - tl.TLEFT > tl.TDUMP) {
-      tlast = tl.TLEFT;
-      int steps = i, one = 1;
-      FORSAV(ttotal, DIPDER, steps, n, FCMAT, XYZREF, n, HEAT, HESS1, one, fconst.data());
-      written = true;
-    }
-    if (i != n && tl.TLEFT - kTimeMargin < average) {
-      WRITEF(6, "(//10X,'- - - - - - - TIME UP - - - - - - -',//)");
-      WRITEF(6, "(/10X,' POINT REACHED =',I4)", i);
-      WRITEF(6, "(/10X,' RESTART USING KEY-WORD \"RESTART\"')");
-      WRITEF(6, "(10X,'ESTIMATED TIME FOR THE NEXT STEP =',F8.2,  ' SECONDS')", average);
-      int steps = i, one = 1;
-      FORSAV(ttotal, DIPDER, steps, n, FCMAT, XYZREF, n, HEAT, HESS1, one, fconst.data());
-      WRITEF(6, "(//10X,'FORCE MATRIX WRITTEN TO DISK')");
-      NVIBR = -1;
-      return;
-    }
+    delta = std::min(std::max(10.0 * delta / norm, kMinStep), kMaxStep);
+    if (r.debug) WRITEF(6, "(A,I3,A,F12.5)", " STEP:", i, " DELTA :", delta);
+    coordinate(i) += delta;
+    const double np = gradientHere(r.gp1);
+    if (r.debug) WRITEF(6, "(A,F12.5)", " GNORM +1.0*DELTA", np);
+    coordinate(i) -= 2.0 * delta;
+    const double nm = gradientHere(r.gm1);
+    if (r.debug) WRITEF(6, "(A,F12.5)", " GNORM -1.0*DELTA", nm);
+    coordinate(i) += delta;
+  } else if (r.debug) {
+    WRITEF(6, "(A,I3,A,F12.5)", " STEP:", i, " DELTA :", delta);
   }
+  double* dip = &r.DIPDER[3 * (i - 1)];
+  double dminus[3] = {0.0, 0.0, 0.0};
+  coordinate(i) += 0.5 * delta;
+  const double nph = gradientHere(r.gph);
+  if (r.debug) WRITEF(6, "(A,F12.5)", " GNORM +0.5*DELTA", nph);
+  dipoleHere(dip);
+  coordinate(i) -= delta;
+  const double nmh = gradientHere(r.gmh);
+  if (r.debug) WRITEF(6, "(A,F12.5)", " GNORM -0.5*DELTA", nmh);
+  dipoleHere(dminus);
+  coordinate(i) += 0.5 * delta;
+  for (int m = 0; m < 3; ++m) dip[m] = (dip[m] - dminus[m]) / delta * 0.5;
+}
 
-  // Every real atom takes part in the vibrations, point charges included, so a massless one
-  // would make the mass weights infinite: the finished matrix is saved and the run stops.
-  for (int i = 1; i <= nat; ++i) {
+// Row i and column i each receive a quarter of the difference quotient, so the matrix stays
+// symmetric and holds half the force constants. "FMAT LARGE" prints the contributions.
+void addRow(FmatRun& r, int i) {
+  auto& var = OPTVAR;
+  const int n = r.n;
+  const double c = 0.25 * kFact;
+  for (int kk = 1; kk <= n; ++kk) {
+    const std::size_t q = static_cast<std::size_t>(kk - 1);
+    double d;
+    if (r.prec) {
+      d = (8.0 * (r.gph[q] - r.gmh[q]) - (r.gp1[q] - r.gm1[q])) / (6.0 * r.delta);
+      r.err[q] = (2.0 * (r.gph[q] - r.gmh[q]) - (r.gp1[q] - r.gm1[q])) * kFact / (r.delta * r.delta * r.delta) / 56.0;
+    } else {
+      d = (r.gph[q] - r.gmh[q]) / r.delta;
+    }
+    var.XPARAM(kk) = c * d;
+  }
+  for (int kk = 1; kk <= i; ++kk) r.FCMAT[packedIndex(i, kk) - 1] += var.XPARAM(kk);
+  for (int kk = i; kk <= n; ++kk) r.FCMAT[packedIndex(kk, i) - 1] += var.XPARAM(kk);
+  if (!r.table) return;
+  WRITEF(6, "(A)", " CONTRIBUTIONS TO F-MATRIX");
+  WRITEF(6, "(A)", " ELEMENT  +1.0*DELTA  +0.5*DELTA  -0.5*DELTA  -1.0*DELTA   2'ND ORDER 4TH ORDER");
+  for (int kk = 1; kk <= n; ++kk) {
+    const std::size_t q = static_cast<std::size_t>(kk - 1);
+    WRITEF(6, "(I7,6F12.6)", kk, r.gp1[q], r.gph[q], r.gmh[q], r.gm1[q], var.XPARAM(kk), r.err[q]);
+  }
+}
+
+// The row charged against the budget, its progress line, a dump when the dump interval has
+// passed; false when too little time is left for the next row (the restart file is written).
+bool chargeRow(FmatRun& r, int i, double stepStart) {
+  auto& tl = TIMELIM;
+  double t = SECOND() - stepStart;
+  tl.TLEFT = std::max(tl.TLEFT - t, kTimeFloor);
+  if (t > kOperatorOffset) t -= kOperatorOffset;
+  r.ttotal += t;
+  if (r.written) {
+    progress(r.log, "(' STEP:',I4,' RESTART FILE WRITTEN, INTEGRAL =',F10.2,' TIME LEFT:',F10.2)",
+             FItems{FItem(i), FItem(r.ttotal), FItem(tl.TLEFT)});
+    r.written = false;
+  } else {
+    progress(r.log, "(' STEP:',I4,' TIME =',F9.2,' SECS, INTEGRAL =',F10.2,' TIME LEFT:',F10.2)",
+             FItems{FItem(i), FItem(t), FItem(r.ttotal), FItem(tl.TLEFT)});
+  }
+  const double average = r.ttotal / i;
+  if (r.tlast - tl.TLEFT > tl.TDUMP) {
+    r.tlast = tl.TLEFT;
+    r.save(i, 1);
+    r.written = true;
+  }
+  if (i == r.n || tl.TLEFT - kTimeMargin >= average) return true;
+  WRITEF(6, "(//10X,'- - - - - - - TIME UP - - - - - - -',//)");
+  WRITEF(6, "(/10X,' POINT REACHED =',I4)", i);
+  WRITEF(6, "(/10X,' RESTART USING KEY-WORD \"RESTART\"')");
+  WRITEF(6, "(10X,'ESTIMATED TIME FOR THE NEXT STEP =',F8.2,  ' SECONDS')", average);
+  r.save(i, 1);
+  WRITEF(6, "(//10X,'FORCE MATRIX WRITTEN TO DISK')");
+  return false;
+}
+
+// Every real atom takes part in the vibrations, point charges included, so a massless one
+// would make the mass weights infinite: the finished matrix is saved and the run stops.
+void refuseMasslessAtoms(FmatRun& r) {
+  for (int i = 1; i <= r.nat; ++i) {
     if (ISOMASS(i) < kZeroMass) {
-      int steps = n, zero = 0;
-      FORSAV(ttotal, DIPDER, steps, n, FCMAT, XYZREF, n, HEAT, HESS1, zero, fconst.data());
+      r.save(r.n, 0);
       WRITEF(6, "(A)", " AT LEAST ONE ATOM HAS A ZERO MASS. A RESTART");
       WRITEF(6, "(A)", " FILE HAS BEEN WRITTEN AND THE JOB STOPPED");
       STOP("an atom without mass in a force-constant calculation");
     }
   }
-  if (first <= n && hasKey(k, "ISOT")) {
-    int steps = n, zero = 0;
-    FORSAV(ttotal, DIPDER, steps, n, FCMAT, XYZREF, n, HEAT, HESS1, zero, fconst.data());
-  }
 }
+
+}  // namespace
 
 void FORSAV(double& TIME, double* DIPDER, int& STEPS, int /*unused*/, double* FCMAT, Array2<double>& CARTXYZ,
             int N, double& HEAT, Array2<double>& MODEVECS, int& STARTROW, double* FCONST) {

@@ -16,6 +16,7 @@
 #include "control/control.h"
 #include "drivers/drivers.h"
 #include "electronic/electronic.h"
+#include "shared/constants.h"
 #include "shared/format.h"
 #include "shared/state.h"
 #include "shared/stop.h"
@@ -33,6 +34,38 @@ struct ForceKept {
 };
 ForceKept kept;
 const StateReset keptReset("FORCE", Lifetime::Run, [] { kept = ForceKept{}; });
+
+// Each translation vector as a point one vector beyond the real atom lying farthest along it:
+// that atom is then the point's nearest earlier atom, so the conversion to internal coordinates
+// takes it as the reference and the vector (point minus reference) comes back unchanged.
+// Returns each vector's atom; the vectors' codes already follow the real atoms in ATLAB.
+std::vector<int> appendTranslationPoints(int natreal) {
+  const auto& sol = SOLIDS;
+  std::vector<int> anchors(static_cast<std::size_t>(sol.NTVEC), 0);
+  for (int t = 1; t <= sol.NTVEC; ++t) {
+    int far = 1;
+    double best = 0.0;
+    for (int a = 1; a <= natreal; ++a) {
+      double along = 0.0;
+      for (int m = 1; m <= 3; ++m) along += XYZREF(m, a) * sol.TVEC(m, t);
+      if (a == 1 || along > best) far = a, best = along;
+    }
+    anchors[static_cast<std::size_t>(t - 1)] = far;
+    for (int m = 1; m <= 3; ++m) XYZREF(m, natreal + t) = XYZREF(m, far) + sol.TVEC(m, t);
+  }
+  return anchors;
+}
+
+// With two or three vectors a later vector's point can lie nearer another vector's point than its
+// atom; the cell would then come back changed, so the job stops instead.
+void checkTranslationReferences(int natreal, const std::vector<int>& anchors) {
+  for (std::size_t t = 1; t <= anchors.size(); ++t)
+    if (ZMCONN.NA(natreal + static_cast<int>(t)) != anchors[t - 1]) {
+      WRITEF(6, "(/,A,/,A)", " THE TRANSLATION VECTORS OF THIS CELL CANNOT BE KEPT FOR THE FORCE CALCULATION",
+             " (A VECTOR POINT LIES NEARER ANOTHER VECTOR THAN ITS ATOM)");
+      STOP("translation vectors cannot be kept for FORCE");
+    }
+}
 
 // What the rebuild of the molecule changes in the job's geometry definition.
 struct SavedGeometry {
@@ -158,9 +191,9 @@ void takeCartesianVariables(ForceRun& f) {
   f.x.assign(static_cast<std::size_t>(3 * std::max(zm.NATALL, 1) + 3), 0.0);
   for (int i = 1; i <= zm.NATALL; ++i) {
     const int code = zm.ATLAB(i);
-    if (code == 99) continue;
-    if (i == 1 || code != 107) ++f.natreal;
-    const int count = code == 107 ? 1 : std::min(i - 1, 3);
+    if (code == kDummyAtom) continue;
+    if (i == 1 || code != kTranslationVector) ++f.natreal;
+    const int count = code == kTranslationVector ? 1 : std::min(i - 1, 3);
     for (int m = 1; m <= count; ++m) {
       ++var.NVAR;
       var.VARLOC(1, var.NVAR) = i;
@@ -201,7 +234,7 @@ bool startGradientTooLarge(ForceRun& f) {
     int number = 0, v = 0;
     for (int i = 1; i <= zm.NATALL; ++i) {
       const int code = zm.ATLAB(i);
-      if (code == 99) continue;
+      if (code == kDummyAtom) continue;
       ++number;
       FItems items{FItem(number), FItem(ELEMTAB.ELSYM(code))};
       while (v < var.NVAR && var.VARLOC(1, v + 1) == i) items.push_back(FItem(gv.GRAD(++v)));
@@ -254,9 +287,14 @@ void rebuildWithoutDummies(ForceRun& f) {
   f.saved.take();
   int n = 0;
   for (int i = 1; i <= zm.NATALL; ++i)
-    if (zm.ATLAB(i) != 99) zm.ATLAB(++n) = zm.ATLAB(i);
-  zm.NATALL = f.natreal;
-  XYZINT(XYZREF, f.natreal, zm.NA, zm.NB, zm.NC, 1.0, GEOARR.GEO);
+    if (zm.ATLAB(i) != kDummyAtom) zm.ATLAB(++n) = zm.ATLAB(i);
+  // A polymer keeps its translation vectors after the real atoms: without them the matrix
+  // would be that of an open cluster.
+  const std::vector<int> anchors = appendTranslationPoints(f.natreal);
+  const int ntvec = static_cast<int>(anchors.size());
+  zm.NATALL = f.natreal + ntvec;
+  XYZINT(XYZREF, f.natreal + ntvec, zm.NA, zm.NB, zm.NC, 1.0, GEOARR.GEO);
+  checkTranslationReferences(f.natreal, anchors);
   GMETRY(GEOARR.GEO, XYZREF);
 }
 
@@ -293,7 +331,7 @@ void orientMolecule(ForceRun& f) {
   WRITEF(6, "(/,4X,'NO.',7X,'ATOM',9X,'X',                   9X,'Y',9X,'Z',/)");
   int number = 0;
   for (int i = 1; i <= natreal; ++i) {
-    if (zm.ATLAB(i) == 99) continue;
+    if (zm.ATLAB(i) == kDummyAtom) continue;
     ++number;
     WRITEF(6, "(I6,7X,I3,4X,3F10.4)", number, zm.ATLAB(i), XYZREF(1, i), XYZREF(2, i), XYZREF(3, i));
   }

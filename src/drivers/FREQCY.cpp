@@ -10,8 +10,10 @@
 #include "control/control.h"
 #include "drivers/drivers.h"
 #include "electronic/electronic.h"
+#include "properties/properties.h"
 #include "shared/format.h"
 #include "shared/sizes.h"
+#include "shared/state.h"
 #include "shared/stop.h"
 #include "shared/storage.h"
 #include "shared/text.h"
@@ -28,21 +30,17 @@ constexpr double kLargestReducedMass = 100.0;
 
 // Work space sized once for the largest molecule of the size set: the packed copy of the
 // matrix in dyne/cm and the mass weights.
-std::vector<double> copyS, weightW;
+struct FreqcyWork {
+  std::vector<double> copyS, weightW;  // the packed matrix in dyne/cm, the mass weights
+};
+FreqcyWork work;
+const StateReset workReset("FREQCY", Lifetime::Run, [] { work = FreqcyWork{}; });
 
 void sizeWorkSpace() {
-  if (!weightW.empty()) return;
+  if (!work.weightW.empty()) return;
   const long v = SIZES.variables;
-  copyS.resize(static_cast<std::size_t>(v * (v + 1) / 2));
-  weightW.resize(static_cast<std::size_t>(v));
-}
-
-// Hook for the phonon band structure of a polymer (the mass-weighted matrix F of order n, the
-// cells and the step of the " K=" keyword). The band-structure code is not part of this
-// program yet, so the run ends here as it would after the bands, with a line saying why.
-[[noreturn]] void phononBands(const double* /*F*/, int /*n*/, int /*ncell*/, double /*step*/) {
-  WRITEF(6, "(//10X,'PHONON BAND STRUCTURES ARE NOT AVAILABLE IN THIS VERSION')");
-  STOP("phonon bands not available");
+  work.copyS.resize(static_cast<std::size_t>(v * (v + 1) / 2));
+  work.weightW.resize(static_cast<std::size_t>(v));
 }
 
 // Every atom needs a mass for the weights; a massless one (a point charge, an element without
@@ -62,8 +60,8 @@ void FREQCY(double* FCMAT, double* FREQ, double* NORMCO, double* RMASS, double* 
   const int n = 3 * natreal;
   checkMasses(natreal);
   sizeWorkSpace();
-  double* W = weightW.data() - 1;  // W[1..n]
-  double* S = copyS.data() - 1;    // S[1..n(n+1)/2]
+  double* W = work.weightW.data() - 1;  // W[1..n]
+  double* S = work.copyS.data() - 1;    // S[1..n(n+1)/2]
   for (int a = 1; a <= natreal; ++a)
     for (int k = 1; k <= 3; ++k) W[3 * (a - 1) + k] = kRootTwo / std::sqrt(ISOMASS(a));
 
@@ -74,11 +72,10 @@ void FREQCY(double* FCMAT, double* FREQ, double* NORMCO, double* RMASS, double* 
     }
 
   if (hasKey(KEYLINE, " K=")) {
+    // Phonon bands of the polymer; the run ends once they are printed.
     const int at = INDEX(KEYLINE, " K=");
     const double step = READA(KEYLINE, at);
-    const int comma = INDEX(KEYLINE.substr(static_cast<std::size_t>(at)), ",");
-    const int ncell = comma > 0 ? 3 * static_cast<int>(READA(KEYLINE, at + comma)) : 0;
-    phononBands(FCMAT, n, ncell, step);
+    bandStructure(FCMAT, n, 3 * bandCellAtoms(at), step, 1, HESS1.raw(), HESS3.raw(), HESS3.size());
   }
 
   double shift[6];

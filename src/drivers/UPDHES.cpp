@@ -6,16 +6,26 @@
 // Writes HESS1
 #include "drivers/drivers.h"
 #include "shared/format.h"
+#include "shared/state.h"
 #include "shared/storage.h"
 
 namespace quelt {
+namespace {
+
+// The update method is announced once per run.
+struct UpdhesRun {
+  bool announced = false;
+};
+UpdhesRun run;
+const StateReset runReset("UPDHES", Lifetime::Run, [] { run = UpdhesRun{}; });
+
+}  // namespace
 
 void UPDHES(double* SVEC, double* TVEC, int NVAR, int IUPD) {
-  static bool announced = false;  // once per run
   auto& o = OPTHESS;
   const int n = NVAR;
-  if (!announced) {
-    announced = true;
+  if (!run.announced) {
+    run.announced = true;
     if (o.EFPRLV > 1) {
       if (IUPD == 0) WRITEF(6, "(/,5X,'HESSIAN IS NOT BEING UPDATED',/)");
       if (IUPD == 1) WRITEF(6, "(/,5X,'HESSIAN IS BEING UPDATED USING THE POWELL UPDATE',/)");

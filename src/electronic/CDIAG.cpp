@@ -77,6 +77,9 @@ struct Work {
 
 bool finite(Complex x) { return std::isfinite(x.real()) && std::isfinite(x.imag()); }
 
+// The solver's work space, kept at the largest order met.
+Work work;
+
 }  // namespace
 
 void CDIAG(std::complex<float>* A, float* VALUE, std::complex<float>* VEC, int N, int NVEC) {
@@ -89,7 +92,7 @@ void CDIAG(std::complex<float>* A, float* VALUE, std::complex<float>* VEC, int N
       if (!finite(A[j * n + i]))
         runtimeError("The matrix given to the complex eigen-solver holds a value that is not a finite number");
 
-  static Work wk;
+  Work& wk = work;
   wk.reserve(std::max(N, SIZES.orbitals));
   {
     TrapsHeldOff held;

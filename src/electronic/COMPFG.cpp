@@ -49,6 +49,13 @@ const StateReset jobReset("COMPFG", Lifetime::Job, [] { job = JobState{}; });
 // Cartesian coordinates of the real atoms, angstrom, rebuilt at every call: work space.
 Array2<double> coords{"COMPFG.COORD"};
 
+// What MECIP leaves for the derivatives of a non-variational wavefunction: work space.
+struct MecipWork {
+  std::vector<double> d = std::vector<double>(100);
+  std::vector<double> w;
+};
+MecipWork mecipWork;
+
 void setUpJob(const double* X, bool integrals);
 void buildElementTypes();
 void printInternalCoordinates();
@@ -120,9 +127,8 @@ void COMPFG(const double* X, bool integrals, double& heat, bool fullSCF, double*
 
   if (job.nonVariational && (OPTCTL.PASSFLG == 1 || job.force)) {
     // The C.I. quantities the derivatives of a non-variational wavefunction need.
-    static std::vector<double> d(100), w;
-    w.resize(static_cast<std::size_t>(SIZES.orbitals) * 10);
-    MECIP(EIGVEC.CALPHA.raw(), MOLSPEC.NORBTOT, d.data(), w.data());
+    mecipWork.w.resize(static_cast<std::size_t>(SIZES.orbitals) * 10);
+    MECIP(EIGVEC.CALPHA.raw(), MOLSPEC.NORBTOT, mecipWork.d.data(), mecipWork.w.data());
   }
 }
 

@@ -9,6 +9,16 @@
 #include "electronic/fortran_linalg.h"
 
 namespace quelt {
+namespace {
+
+// The square density before it is packed, grown to the largest order met; written before it is
+// read.
+struct DensitWork {
+  std::vector<double> square;
+};
+DensitWork work;
+
+}  // namespace
 
 void DENSIT(const double* C, int MDIM, int NORBTOT, int NDOCC, int& NSOCC, double OCC, double* P, int MODE) {
   if (NSOCC < NDOCC) NSOCC = NDOCC;
@@ -29,7 +39,7 @@ void DENSIT(const double* C, int MDIM, int NORBTOT, int NDOCC, int& NSOCC, doubl
   const double fullWeight = direct ? 2.0 : -2.0;
   const double openWeight = direct ? OCC : -(2.0 - OCC);
 
-  static std::vector<double> square;
+  std::vector<double>& square = work.square;
   const std::size_t nn = static_cast<std::size_t>(n);
   if (square.size() < nn * nn) square.resize(nn * nn);
   double* g = square.data();

@@ -63,6 +63,14 @@ void applyRotations(const Rotation* rot, std::size_t count, double* C, std::size
   }
 }
 
+// The square Fock matrix, its product with one side's orbitals and the list of rotations,
+// grown to the largest order met; each is written before it is read.
+struct DiagWork {
+  std::vector<double> full, product;
+  std::vector<Rotation> rotations;
+};
+DiagWork work;
+
 }  // namespace
 
 void DIAG(const double* F, double* C, int NOCCUP, const double* EIG, int MDIM, int N) {
@@ -86,7 +94,8 @@ void DIAG(const double* F, double* C, int NOCCUP, const double* EIG, int MDIM, i
   const std::size_t ld = static_cast<std::size_t>(MDIM);
   auto column = [&](int k) { return C + static_cast<std::size_t>(k - 1) * ld; };
 
-  static std::vector<double> full, product;
+  std::vector<double>& full = work.full;
+  std::vector<double>& product = work.product;
   const std::size_t nn = static_cast<std::size_t>(N);
   const int nside = std::min(NOCCUP, nvirt);
   if (full.size() < nn * nn) full.resize(nn * nn);
@@ -117,7 +126,7 @@ void DIAG(const double* F, double* C, int NOCCUP, const double* EIG, int MDIM, i
   // increasing), and then applied to one block of rows at a time: a rotation acts on every row
   // alike, so each coefficient goes through exactly the same operations in the same order as when
   // the rotations sweep whole columns, while the block stays in cache across all of them.
-  static std::vector<Rotation> rotations;
+  std::vector<Rotation>& rotations = work.rotations;
   rotations.clear();
   for (int j = NOCCUP + 1; j <= N; ++j) {
     const double* fj = fmo + static_cast<std::size_t>(j - NOCCUP - 1) * NOCCUP;

@@ -53,140 +53,165 @@ struct Fock2Work {
 };
 Fock2Work work;
 
+// The arguments of one Fock build, with their 1-based accessors.
+struct FockBuild {
+  double* F;
+  const double* PTOT;
+  const double* P;
+  const double* W;
+  const double* WJ;
+  const double* WK;
+  int NATREAL;
+  const int* ORBFST;
+  const int* ORBMID;
+  const int* ORBLST;
+  int first(int a) const { return ORBFST[a - 1]; }
+  int mid(int a) const { return ORBMID[a - 1]; }
+  int last(int a) const { return ORBLST[a - 1]; }
+  double& f(int i, int j) const { return F[pk(i, j) - 1]; }
+  double pt(int i, int j) const { return PTOT[pk(i, j) - 1]; }
+  double ps(int i, int j) const { return P[pk(i, j) - 1]; }
+};
+
+void addMindo3Pairs(const FockBuild& b, bool noTvec);
+void addPeriodicPairs(const FockBuild& b);
+void addMoleculePairs(const FockBuild& b);
+
 }  // namespace
 
 void FOCK2(double* F, const double* PTOT, const double* P, const double* W, const double* WJ, const double* WK,
            int NATREAL, const int* ORBFST, const int* ORBMID, const int* ORBLST) {
   if (newJob(fock2.myCalcno)) buildTables();
-  const auto& tab = FOCK2W;
-  const bool noTvec = tab.NOTVEC == 1;
+  const FockBuild b{F, PTOT, P, W, WJ, WK, NATREAL, ORBFST, ORBMID, ORBLST};
+  const bool noTvec = FOCK2W.NOTVEC == 1;
+  if (METHPEP.METHIDX == 4)
+    addMindo3Pairs(b, noTvec);
+  else if (!noTvec)
+    addPeriodicPairs(b);
+  else
+    addMoleculePairs(b);
+}
 
-  auto first = [&](int a) { return ORBFST[a - 1]; };
-  auto mid = [&](int a) { return ORBMID[a - 1]; };
-  auto last = [&](int a) { return ORBLST[a - 1]; };
-  auto f = [&](int i, int j) -> double& { return F[pk(i, j) - 1]; };
-  auto pt = [&](int i, int j) { return PTOT[pk(i, j) - 1]; };
-  auto ps = [&](int i, int j) { return P[pk(i, j) - 1]; };
+namespace {
 
-  if (METHPEP.METHIDX == 4) {
-    // One Coulomb-type value per pair, its own exchange value for a periodic system.
-    long next = 0;
-    for (int ii = 1; ii <= NATREAL; ++ii) {
-      const int top = noTvec ? ii - 1 : ii;
-      for (int jj = 1; jj <= top; ++jj, ++next) {
-        const double gJ = noTvec ? W[next] : WJ[next];
-        const double gK = noTvec ? W[next] : WK[next];
-        for (int i = first(ii); i <= last(ii); ++i)
-          for (int j = first(jj); j <= last(jj); ++j) {
-            f(i, i) += PTOT[packedIndex(j, j) - 1] * gJ;
-            f(j, j) += PTOT[packedIndex(i, i) - 1] * gJ;
-            // In a self pair both orders of two orbitals of the atom are visited; the element
-            // of the lower triangle takes the term from the visit with i >= j, the other order
-            // has no element of its own.
-            if (i >= j) F[packedIndex(i, j) - 1] -= P[packedIndex(i, j) - 1] * gK;
-          }
-      }
-    }
-    return;
-  }
-
-  if (!noTvec) {
-    // Every pair JJ <= II, self pairs included, has a block of (ij|kl) over the s and p
-    // orbitals of both atoms: one Coulomb-type and one exchange-type value per combination.
-    // The orbitals of II are limited to its s and p orbitals as those of JJ are, since the
-    // blocks hold no d integrals.
-    long next = 0;
-    for (int ii = 1; ii <= NATREAL; ++ii)
-      for (int jj = 1; jj <= ii; ++jj)
-        for (int I = first(ii); I <= mid(ii); ++I)
-          for (int J = first(ii); J <= I; ++J)
-            for (int K = first(jj); K <= mid(jj); ++K)
-              for (int L = first(jj); L <= K; ++L, ++next) {
-                const double gJ = WJ[next], gK = WK[next];
-                if (packedIndex(I, J) < packedIndex(K, L)) continue;
-                const double AA = (I == J) ? 1.0 : 2.0, BB = (K == L) ? 1.0 : 2.0;
-                if (K == I && AA + BB < 2.1) {
-                  f(I, J) += 0.5 * pt(K, L) * gJ;
-                  f(K, L) += 0.5 * pt(I, J) * gJ;
-                  continue;
-                }
-                f(I, J) += BB * pt(K, L) * gJ;
-                f(K, L) += AA * pt(I, J) * gJ;
-                const double E = AA * BB * gK * 0.25;
-                if (I >= K) f(I, K) -= E * ps(J, L);
-                if (I >= L) f(I, L) -= E * ps(J, K);
-                if (J >= K) f(J, K) -= E * ps(I, L);
-                if (J >= L) f(J, L) -= E * ps(I, K);
-              }
-    return;
-  }
-
-  // Molecules. Each atom's 4 x 4 block of the total density, both triangles, rows first.
-  Array1<double>& blocks = work.blocks;
-  if (blocks.size() < 16 * NATREAL) blocks.resize(16 * NATREAL);
-  for (int a = 1; a <= NATREAL; ++a) {
-    if (last(a) - first(a) + 1 < 4) continue;
-    double* b = blocks.raw() + 16 * (a - 1);
-    const int o = first(a);
-    for (int i = 0; i < 4; ++i)
-      for (int j = 0; j < 4; ++j) b[4 * i + j] = pt(o + i, o + j);
-  }
-  const double* w = W;
-  for (int ii = 1; ii <= NATREAL; ++ii) {
-    const int ia = first(ii), na = last(ii) - ia + 1;
-    for (int jj = 1; jj < ii; ++jj) {
-      const int ja = first(jj), nb = last(jj) - ja + 1;
-      if (na >= 4 && nb >= 4) {
-        JAB(ia, ja, tab.JINDEX.raw(), tab.JLIST.raw(), blocks.raw() + 16 * (ii - 1), blocks.raw() + 16 * (jj - 1), w, F);
-        double pk4[16];
-        for (int i = 0; i < 4; ++i)
-          for (int j = 0; j < 4; ++j) pk4[4 * i + j] = ps(ia + i, ja + j);
-        KAB(ia, ja, pk4, w, tab.KINDEX.raw(), F);
-        w += 100;
-      } else if (na >= 4 && nb == 1) {
-        // The ten integrals (ij|ss) over II's packed pairs.
-        const int s = ja;
-        const double pss = pt(s, s);
-        double sum = 0.0;
-        for (int i = 0, ij = 0; i < 4; ++i)
-          for (int j = 0; j <= i; ++j, ++ij) {
-            f(ia + i, ia + j) += w[ij] * pss;
-            sum += (i == j ? 1.0 : 2.0) * pt(ia + i, ia + j) * w[ij];
-          }
-        f(s, s) += sum;
-        for (int i = 0; i < 4; ++i) {
-          double x = 0.0;
-          for (int k = 0; k < 4; ++k) x += ps(ia + k, s) * w[pairOf(i + 1, k + 1) - 1];
-          f(ia + i, s) -= x;
+// MINDO/3: one Coulomb-type value per pair, its own exchange value for a periodic system.
+void addMindo3Pairs(const FockBuild& b, bool noTvec) {
+  double* F = b.F;
+  const double* PTOT = b.PTOT;
+  const double* P = b.P;
+  long next = 0;
+  for (int ii = 1; ii <= b.NATREAL; ++ii) {
+    const int top = noTvec ? ii - 1 : ii;
+    for (int jj = 1; jj <= top; ++jj, ++next) {
+      const double gJ = noTvec ? b.W[next] : b.WJ[next];
+      const double gK = noTvec ? b.W[next] : b.WK[next];
+      for (int i = b.first(ii); i <= b.last(ii); ++i)
+        for (int j = b.first(jj); j <= b.last(jj); ++j) {
+          b.f(i, i) += PTOT[packedIndex(j, j) - 1] * gJ;
+          b.f(j, j) += PTOT[packedIndex(i, i) - 1] * gJ;
+          // In a self pair both orders of two orbitals of the atom are visited; the element
+          // of the lower triangle takes the term from the visit with i >= j, the other order
+          // has no element of its own.
+          if (i >= j) F[packedIndex(i, j) - 1] -= P[packedIndex(i, j) - 1] * gK;
         }
-        w += 10;
-      } else if (na == 1 && nb >= 4) {
-        // The ten integrals (ss|kl) over JJ's packed pairs.
-        const int s = ia;
-        const double pss = pt(s, s);
-        double sum = 0.0;
-        for (int k = 0, kl = 0; k < 4; ++k)
-          for (int l = 0; l <= k; ++l, ++kl) {
-            f(ja + k, ja + l) += w[kl] * pss;
-            sum += (k == l ? 1.0 : 2.0) * pt(ja + k, ja + l) * w[kl];
-          }
-        f(s, s) += sum;
-        for (int k = 0; k < 4; ++k) {
-          double x = 0.0;
-          for (int l = 0; l < 4; ++l) x += ps(s, ja + l) * w[pairOf(k + 1, l + 1) - 1];
-          f(s, ja + k) -= x;
-        }
-        w += 10;
-      } else if (na == 1 && nb == 1) {
-        const double g = *w;
-        f(ia, ia) += pt(ja, ja) * g;
-        f(ja, ja) += pt(ia, ia) * g;
-        f(ia, ja) -= ps(ia, ja) * g;
-        w += 1;
-      }
-      // A pair with an atom without orbitals has no block.
     }
   }
 }
+
+// A solid: every pair JJ <= II, self pairs included, has a block of (ij|kl) over the s and p
+// orbitals of both atoms, one Coulomb-type and one exchange-type value per combination. The
+// orbitals of II are limited to its s and p orbitals as those of JJ are, since the blocks hold
+// no d integrals.
+void addPeriodicPairs(const FockBuild& b) {
+  long next = 0;
+  for (int ii = 1; ii <= b.NATREAL; ++ii)
+    for (int jj = 1; jj <= ii; ++jj)
+      for (int I = b.first(ii); I <= b.mid(ii); ++I)
+        for (int J = b.first(ii); J <= I; ++J)
+          for (int K = b.first(jj); K <= b.mid(jj); ++K)
+            for (int L = b.first(jj); L <= K; ++L, ++next) {
+              const double gJ = b.WJ[next], gK = b.WK[next];
+              if (packedIndex(I, J) < packedIndex(K, L)) continue;
+              const double AA = (I == J) ? 1.0 : 2.0, BB = (K == L) ? 1.0 : 2.0;
+              if (K == I && AA + BB < 2.1) {
+                b.f(I, J) += 0.5 * b.pt(K, L) * gJ;
+                b.f(K, L) += 0.5 * b.pt(I, J) * gJ;
+                continue;
+              }
+              b.f(I, J) += BB * b.pt(K, L) * gJ;
+              b.f(K, L) += AA * b.pt(I, J) * gJ;
+              const double E = AA * BB * gK * 0.25;
+              if (I >= K) b.f(I, K) -= E * b.ps(J, L);
+              if (I >= L) b.f(I, L) -= E * b.ps(J, K);
+              if (J >= K) b.f(J, K) -= E * b.ps(I, L);
+              if (J >= L) b.f(J, L) -= E * b.ps(I, K);
+            }
+}
+
+// The ten integrals (ij|ss) between the packed s-p pairs of a heavy atom, whose orbitals start
+// at h, and the s orbital s of a light atom.
+void addHeavyLightPair(const FockBuild& b, int h, int s, const double* w) {
+  const double pss = b.pt(s, s);
+  double sum = 0.0;
+  for (int i = 0, ij = 0; i < 4; ++i)
+    for (int j = 0; j <= i; ++j, ++ij) {
+      b.f(h + i, h + j) += w[ij] * pss;
+      sum += (i == j ? 1.0 : 2.0) * b.pt(h + i, h + j) * w[ij];
+    }
+  b.f(s, s) += sum;
+  for (int i = 0; i < 4; ++i) {
+    double x = 0.0;
+    for (int k = 0; k < 4; ++k) x += b.ps(h + k, s) * w[pairOf(i + 1, k + 1) - 1];
+    b.f(h + i, s) -= x;
+  }
+}
+
+// Molecules: pair by pair, the integral list holds 100 values for two heavy atoms, 10 for a
+// heavy and a light one and 1 for two light ones; a pair with an atom without orbitals has
+// none.
+void addMoleculePairs(const FockBuild& b) {
+  const auto& tab = FOCK2W;
+  const int nat = b.NATREAL;
+  // Each heavy atom's 4 x 4 block of the total density, both triangles, rows first.
+  Array1<double>& blocks = work.blocks;
+  if (blocks.size() < 16 * nat) blocks.resize(16 * nat);
+  for (int a = 1; a <= nat; ++a) {
+    if (b.last(a) - b.first(a) + 1 < 4) continue;
+    double* block = blocks.raw() + 16 * (a - 1);
+    const int o = b.first(a);
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j) block[4 * i + j] = b.pt(o + i, o + j);
+  }
+  const double* w = b.W;
+  for (int ii = 1; ii <= nat; ++ii) {
+    const int ia = b.first(ii), na = b.last(ii) - ia + 1;
+    for (int jj = 1; jj < ii; ++jj) {
+      const int ja = b.first(jj), nb = b.last(jj) - ja + 1;
+      if (na >= 4 && nb >= 4) {
+        JAB(ia, ja, tab.JINDEX.raw(), tab.JLIST.raw(), blocks.raw() + 16 * (ii - 1), blocks.raw() + 16 * (jj - 1), w,
+            b.F);
+        double pk4[16];
+        for (int i = 0; i < 4; ++i)
+          for (int j = 0; j < 4; ++j) pk4[4 * i + j] = b.ps(ia + i, ja + j);
+        KAB(ia, ja, pk4, w, tab.KINDEX.raw(), b.F);
+        w += 100;
+      } else if (na >= 4 && nb == 1) {
+        addHeavyLightPair(b, ia, ja, w);
+        w += 10;
+      } else if (na == 1 && nb >= 4) {
+        addHeavyLightPair(b, ja, ia, w);
+        w += 10;
+      } else if (na == 1 && nb == 1) {
+        const double g = *w;
+        b.f(ia, ia) += b.pt(ja, ja) * g;
+        b.f(ja, ja) += b.pt(ia, ia) * g;
+        b.f(ia, ja) -= b.ps(ia, ja) * g;
+        w += 1;
+      }
+    }
+  }
+}
+
+}  // namespace
 
 }  // namespace quelt

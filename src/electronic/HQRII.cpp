@@ -69,6 +69,9 @@ void fullTridiagonal(Work& wk, int n, double* d, double* e, double* z) {
   if (info != 0) solverFailed("tridiagonal", info);
 }
 
+// The solver's work space, kept at the largest order met.
+Work work;
+
 }  // namespace
 
 void HQRII(double* A, int N, int M, double* E, double* V) {
@@ -86,7 +89,7 @@ void HQRII(double* A, int N, int M, double* E, double* V) {
   if (!allFinite(A, packed))
     runtimeError("The matrix given to the eigen-solver holds a value that is not a finite number");
 
-  static Work wk;
+  Work& wk = work;
   wk.reserve(std::max({N, SIZES.orbitals, SIZES.variables}));
   {
     TrapsHeldOff held;

@@ -224,131 +224,184 @@ void SPLINE() {
   }
 }
 
+namespace {
+
+// What the phases of one interpolation call share: the caller's arguments and the spin set's
+// search.
+struct InterpCall {
+  int N, NOCCUP, NVIRT;
+  double E;            // electronic energy of the current orbitals, eV
+  const double* F;     // packed Fock matrix of the current orbitals
+  double* C;           // (N, N) the current orbitals, replaced by those of the next point
+  double* W1;
+  double* W2;
+  double* W3;
+  double* W4;
+  Search& s;
+};
+
+void remember(InterpCall& c, double x, double df);
+bool rotationAngles(InterpCall& c);
+double startSearch(InterpCall& c);
+void nextPoint(InterpCall& c, int& MODE, double df);
+
+}  // namespace
+
 void INTERP(int N, int NOCCUP, int NVIRT, int& MODE, double E, const double* F, double* C, double* W1,
             double* W2, double* W3, double* W4, double* /*W5: the same array as W1*/) {
   if (newJob(interp.myCalcno)) interp.debug = hasKey(KEYLINE, "INTERP") && hasKey(KEYLINE, "DEBUG");
-  const bool debug = interp.debug;
+  if (N < 1 || NOCCUP < 0 || NVIRT < 0 || NOCCUP + NVIRT != N)
+    runtimeError("The orbital interpolation was given " + std::to_string(NOCCUP) + " occupied and " +
+                 std::to_string(NVIRT) + " virtual orbitals for " + std::to_string(N) + " orbitals");
+  InterpCall c{N, NOCCUP, NVIRT, E, F, C, W1, W2, W3, W4, interp.searches[C == EIGVEC.CBETAV.raw() ? 1 : 0]};
+  Search& s = c.s;
+
+  // A search only continues on a set of the shape it started with; anything else starts anew.
+  const bool sameShape = s.n == N && s.nocc == NOCCUP;
+  if (!sameShape || (MODE != 2 && MODE != 3) || (MODE == 3 && !s.searching)) {
+    remember(c, 1.0, 0.0);
+    MODE = 2;
+    return;
+  }
+
+  auto& tab = SPLINW;
+  double df = 0.0;
+  if (MODE == 2) {
+    if (!rotationAngles(c)) {
+      s.theta.clear();
+      remember(c, 1.0, 0.0);
+      return;
+    }
+    df = startSearch(c);
+  } else {
+    tab.SNPT = std::min(tab.SNPT + 1, kSplinePoints);
+    if (interp.debug) WRITEF(6, kInterpolated, E * kEvToKcal);
+    df = slope(s, s.basis.data(), s.x, F, W2);
+  }
+  tab.X(tab.SNPT) = s.x, tab.F(tab.SNPT) = E, tab.DF(tab.SNPT) = df;
+  SPLINE();
+  nextPoint(c, MODE, df);
+}
+
+namespace {
+
+// The current orbitals and Fock matrix become the previous set, with the point OLD.
+void remember(InterpCall& c, double x, double df) {
+  Search& s = c.s;
+  const std::size_t un = static_cast<std::size_t>(c.N);
+  s.n = c.N, s.nocc = c.NOCCUP, s.searching = false;
+  s.basis.assign(c.C, c.C + un * un);
+  s.fock.assign(c.F, c.F + un * (un + 1) / 2);
+  s.oldX = x, s.oldF = c.E, s.oldDF = df;
+}
+
+// The angles between the new occupied space and the previous one, largest first; false when
+// there is no rotation to follow. Leaves the overlaps in W1 and the eigenvectors in W4.
+bool rotationAngles(InterpCall& c) {
   static const double eps = [] {
     double e = 0.0, eta = 0.0;
     EPSETA(e, eta);
     return e;
   }();
-  if (N < 1 || NOCCUP < 0 || NVIRT < 0 || NOCCUP + NVIRT != N)
-    runtimeError("The orbital interpolation was given " + std::to_string(NOCCUP) + " occupied and " +
-                 std::to_string(NVIRT) + " virtual orbitals for " + std::to_string(N) + " orbitals");
+  Search& s = c.s;
+  const int N = c.N, nocc = c.NOCCUP, m = std::min(nocc, c.NVIRT);
+  if (m <= 0) return false;
+  const std::size_t un = static_cast<std::size_t>(N), uo = static_cast<std::size_t>(nocc);
+  // W1 (N, nocc): the new occupied orbitals in the previous ones, S_oo above S_vo.
+  MTXM(s.basis.data(), N, c.C, N, c.W1, nocc);
+  auto T = [&](std::size_t r, std::size_t col) { return c.W1[col * un + r]; };
+  for (std::size_t i = 0; i < uo; ++i)
+    for (std::size_t j = 0; j <= i; ++j) {
+      double a = 0.0;
+      for (std::size_t r = uo; r < un; ++r) a += T(r, i) * T(r, j);
+      c.W2[static_cast<std::size_t>(packedIndex(static_cast<int>(i) + 1, static_cast<int>(j) + 1)) - 1] = a;
+    }
+  HQRII(c.W2, nocc, nocc, c.W3, c.W4);  // ascending: the largest angle is the last
+  s.theta.resize(static_cast<std::size_t>(m));
+  for (int k = 0; k < m; ++k)
+    s.theta[static_cast<std::size_t>(k)] = std::asin(std::sqrt(std::clamp(c.W3[nocc - 1 - k], 0.0, 1.0)));
+  // No rotation to follow when the spaces coincide (a symmetric molecule, an SCF already
+  // converged) up to what the rounding of the overlaps can make: the search limits would
+  // divide by the zero angle.
+  return std::clamp(c.W3[nocc - 1], 0.0, 1.0) > 100.0 * N * eps * eps;
+}
+
+// A new search: the directions of the rotation in the previous orbitals become the basis, the
+// table starts with the previous point, and the slope at the current point is returned.
+double startSearch(InterpCall& c) {
+  Search& s = c.s;
   auto& tab = SPLINW;
-  Search& s = interp.searches[C == EIGVEC.CBETAV.raw() ? 1 : 0];
-  const std::size_t un = static_cast<std::size_t>(N);
-  const std::size_t square = un * un, packed = un * (un + 1) / 2;
-
-  // The current orbitals and Fock matrix become the previous set, with the point OLD.
-  auto remember = [&](double x, double df) {
-    s.n = N, s.nocc = NOCCUP, s.searching = false;
-    s.basis.assign(C, C + square);
-    s.fock.assign(F, F + packed);
-    s.oldX = x, s.oldF = E, s.oldDF = df;
-  };
-
-  // A search only continues on a set of the shape it started with; anything else starts anew.
-  const bool sameShape = s.n == N && s.nocc == NOCCUP;
-  if (!sameShape || (MODE != 2 && MODE != 3) || (MODE == 3 && !s.searching)) {
-    remember(1.0, 0.0);
-    MODE = 2;
-    return;
+  const int N = c.N, nocc = c.NOCCUP, nvirt = c.NVIRT, m = std::min(nocc, nvirt);
+  const std::size_t un = static_cast<std::size_t>(N), uo = static_cast<std::size_t>(nocc),
+                    uv = static_cast<std::size_t>(nvirt);
+  double* const W1 = c.W1;
+  double* const W2 = c.W2;
+  double* const W3 = c.W3;
+  // Directions in the previous orbitals: Y (nocc, nocc) in W2, Z (nvirt, nvirt) in W3.
+  const double* U = c.W4;  // eigenvector of the k-th largest eigenvalue: column nocc - k
+  auto T = [&](std::size_t r, std::size_t col) { return W1[col * un + r]; };
+  for (std::size_t k = 0; k < uo; ++k) {
+    const double* u = U + (uo - 1 - k) * uo;
+    for (std::size_t i = 0; i < uo; ++i) {
+      double y = 0.0;
+      for (std::size_t l = 0; l < uo; ++l) y += T(i, l) * u[l];
+      W2[k * uo + i] = y;
+    }
   }
-
-  double df = 0.0;
-  if (MODE == 2) {
-    const int nocc = NOCCUP, nvirt = NVIRT, m = std::min(nocc, nvirt);
-    const std::size_t uo = static_cast<std::size_t>(nocc), uv = static_cast<std::size_t>(nvirt);
-    bool rotates = m > 0;
-    if (rotates) {
-      // W1 (N, nocc): the new occupied orbitals in the previous ones, S_oo above S_vo.
-      MTXM(s.basis.data(), N, C, N, W1, nocc);
-      auto T = [&](std::size_t r, std::size_t c) { return W1[c * un + r]; };
-      for (std::size_t i = 0; i < uo; ++i)
-        for (std::size_t j = 0; j <= i; ++j) {
-          double a = 0.0;
-          for (std::size_t r = uo; r < un; ++r) a += T(r, i) * T(r, j);
-          W2[static_cast<std::size_t>(packedIndex(static_cast<int>(i) + 1, static_cast<int>(j) + 1)) - 1] = a;
-        }
-      HQRII(W2, nocc, nocc, W3, W4);  // ascending: the largest angle is the last
-      s.theta.resize(static_cast<std::size_t>(m));
-      for (int k = 0; k < m; ++k)
-        s.theta[static_cast<std::size_t>(k)] = std::asin(std::sqrt(std::clamp(W3[nocc - 1 - k], 0.0, 1.0)));
-      // No rotation to follow when the spaces coincide (a symmetric molecule, an SCF already
-      // converged) up to what the rounding of the overlaps can make: the search limits would
-      // divide by the zero angle.
-      rotates = std::clamp(W3[nocc - 1], 0.0, 1.0) > 100.0 * N * eps * eps;
+  std::fill(W3, W3 + uv * uv, 0.0);
+  for (std::size_t k = 0; k < static_cast<std::size_t>(m); ++k) {
+    const double* u = U + (uo - 1 - k) * uo;
+    for (std::size_t r = 0; r < uv; ++r) {
+      double z = 0.0;
+      for (std::size_t l = 0; l < uo; ++l) z += T(uo + r, l) * u[l];
+      W3[k * uv + r] = z;
     }
-    if (!rotates) {
-      s.theta.clear();
-      remember(1.0, 0.0);
-      return;
-    }
-    // Directions in the previous orbitals: Y (nocc, nocc) in W2, Z (nvirt, nvirt) in W3.
-    const double* U = W4;  // eigenvector of the k-th largest eigenvalue: column nocc - k
-    auto T = [&](std::size_t r, std::size_t c) { return W1[c * un + r]; };
-    for (std::size_t k = 0; k < uo; ++k) {
-      const double* u = U + (uo - 1 - k) * uo;
-      for (std::size_t i = 0; i < uo; ++i) {
-        double y = 0.0;
-        for (std::size_t l = 0; l < uo; ++l) y += T(i, l) * u[l];
-        W2[k * uo + i] = y;
-      }
-    }
-    std::fill(W3, W3 + uv * uv, 0.0);
-    for (std::size_t k = 0; k < static_cast<std::size_t>(m); ++k) {
-      const double* u = U + (uo - 1 - k) * uo;
-      for (std::size_t r = 0; r < uv; ++r) {
-        double z = 0.0;
-        for (std::size_t l = 0; l < uo; ++l) z += T(uo + r, l) * u[l];
-        W3[k * uv + r] = z;
-      }
-    }
-    // The occupied directions with small angles are the well-defined ones: SCHMIB treats them
-    // first. The partners of the large angles are: SCHMIT treats those first, and fills the
-    // virtual directions without a partner from unit vectors.
-    SCHMIB(W2, nocc, nocc);
-    SCHMIT(W3, nvirt, nvirt);
-    MXM(s.basis.data(), N, W2, nocc, W1, nocc);
-    MXM(s.basis.data() + uo * un, N, W3, nvirt, W1 + uo * un, nvirt);
-    // The slope at the previous orbitals needs their own Fock matrix.
-    const double df0 = slope(s, W1, 0.0, s.fock.data(), W2);
-    s.basis.assign(W1, W1 + square);
-    s.searching = true;
-    s.x = 1.0;
-    df = slope(s, s.basis.data(), 1.0, F, W2);
-    tab.SNPT = 2;
-    tab.X(1) = 0.0, tab.F(1) = s.oldF, tab.DF(1) = df0;
-    tab.SHIGH = kQuarterTurn / s.theta[0];
-    tab.SLOW = -0.5 * tab.SHIGH;
-  } else {
-    tab.SNPT = std::min(tab.SNPT + 1, kSplinePoints);
-    if (debug) WRITEF(6, kInterpolated, E * kEvToKcal);
-    df = slope(s, s.basis.data(), s.x, F, W2);
   }
-  tab.X(tab.SNPT) = s.x, tab.F(tab.SNPT) = E, tab.DF(tab.SNPT) = df;
-  SPLINE();
+  // The occupied directions with small angles are the well-defined ones: SCHMIB treats them
+  // first. The partners of the large angles are: SCHMIT treats those first, and fills the
+  // virtual directions without a partner from unit vectors.
+  SCHMIB(W2, nocc, nocc);
+  SCHMIT(W3, nvirt, nvirt);
+  MXM(s.basis.data(), N, W2, nocc, W1, nocc);
+  MXM(s.basis.data() + uo * un, N, W3, nvirt, W1 + uo * un, nvirt);
+  // The slope at the previous orbitals needs their own Fock matrix.
+  const double df0 = slope(s, W1, 0.0, s.fock.data(), W2);
+  s.basis.assign(W1, W1 + un * un);
+  s.searching = true;
+  s.x = 1.0;
+  const double df = slope(s, s.basis.data(), 1.0, c.F, W2);
+  tab.SNPT = 2;
+  tab.X(1) = 0.0, tab.F(1) = s.oldF, tab.DF(1) = df0;
+  tab.SHIGH = kQuarterTurn / s.theta[0];
+  tab.SLOW = -0.5 * tab.SHIGH;
+  return df;
+}
 
-  // Accept when the energy fell by at least 90 % of the predicted fall.
+// Accept the point when the energy fell by at least 90 % of the predicted fall (or the table is
+// full); otherwise the orbitals move to the predicted minimum for the next call.
+void nextPoint(InterpCall& c, int& MODE, double df) {
+  Search& s = c.s;
+  const auto& tab = SPLINW;
+  const double E = c.E;
   if ((s.oldF - tab.SEMIN) * 0.9 < (s.oldF - E) || tab.SNPT > kMostPoints) {
-    if (MODE != 2) orbitalsAt(s, s.x, C);
+    if (MODE != 2) orbitalsAt(s, s.x, c.C);
     MODE = 2;
-    if (debug) {
+    if (interp.debug) {
       const double deg = s.theta[0] * kRadToDeg;
       WRITEF(6, kSearchTable, s.oldX, s.oldF * kEvToKcal, s.oldDF, s.oldX * deg, s.x, E * kEvToKcal, df, s.x * deg,
              tab.SXMIN, tab.SEMIN * kEvToKcal, tab.SDEMIN, tab.SXMIN * deg);
     }
-    remember(s.x, df);
+    remember(c, s.x, df);
     return;
   }
   const double x = tab.SXMIN;
-  if (debug)
+  if (interp.debug)
     for (double theta : s.theta) WRITEF(6, kRotationAngle, theta * x * kRadToDeg);
-  orbitalsAt(s, x, C);
+  orbitalsAt(s, x, c.C);
   s.x = x;
   MODE = 3;
 }
+
+}  // namespace
 
 }  // namespace quelt

@@ -11,6 +11,7 @@
 
 #include "control/control.h"
 #include "electronic/electronic.h"
+#include "shared/constants.h"
 #include "shared/format.h"
 #include "shared/sizes.h"
 #include "shared/state.h"
@@ -29,9 +30,8 @@ constexpr bool kHaveOrbitalInterpolation = true;    // INTERP (Camp-King)
 constexpr bool kHaveConfigurationInteraction = true;   // MECI
 constexpr bool kHaveResultsReport = true;           // WRITMO
 
-constexpr double kEvToKcal = 23.061;
-constexpr double kShiftEnergy = 5.76525;       // 23.061 / 4
-constexpr double kKcalToEv = 0.043363253978578556;  // 1 / 23.061
+constexpr double kShiftEnergy = kEvToKcal / 4.0;  // the level shift's heat per eV of shift and open level
+constexpr double kKcalToEv = 1.0 / kEvToKcal;
 constexpr double kSentinelShift = 4.44;        // stored shift that selects the dynamic shift
 constexpr double kTrans = 0.1;                 // density change below which DIAG may take over
 
@@ -194,118 +194,146 @@ double elapsed() {
   return d;
 }
 
-// Per-job set-up: keyword flags, tolerances and the start density.
-void setUpJob() {
+// The job's shape, print switches and convergers from the keywords and the molecule.
+void readJobSettings() {
   const std::string& keys = KEYLINE;
   const auto& mol = MOLSPEC;
-  auto& den = DENSMAT;
+  auto& sh = job.shape;
+  auto& pr = job.print;
+  auto& cv = job.conv;
   const int n = mol.NORBTOT;
   double eps = 0.0, eta = 0.0;
   EPSETA(eps, eta);
-  job.shape.epsPrime = 230.61 * eps;
-  job.shape.linear = n * (n + 1) / 2;
-  job.shape.nalfel2 = mol.NELALF + mol.NOPENHI;
-  job.shape.nbetel2 = mol.NELBET + mol.NOPENHI;
-  job.shape.halfel = mol.NCLOSED != mol.NOPENHI && mol.OCCOPEN != 2.0 && mol.OCCOPEN != 0.0;
-  job.shape.capflag = false;
-  for (int a = 1; a <= mol.NATREAL; ++a) job.shape.capflag = job.shape.capflag || mol.ATNUM(a) == 102;
+  sh.epsPrime = 230.61 * eps;
+  sh.linear = n * (n + 1) / 2;
+  sh.nalfel2 = mol.NELALF + mol.NOPENHI;
+  sh.nbetel2 = mol.NELBET + mol.NOPENHI;
+  sh.halfel = mol.NCLOSED != mol.NOPENHI && mol.OCCOPEN != 2.0 && mol.OCCOPEN != 0.0;
+  sh.capflag = false;
+  for (int a = 1; a <= mol.NATREAL; ++a) sh.capflag = sh.capflag || mol.ATNUM(a) == 102;
 
-  job.print.debug = hasKey(keys, "DEBUG");
-  job.shape.saddle = hasKey(keys, "SADDLE");
-  job.print.eigs = hasKey(keys, "EIGS");
-  job.print.plPrint = hasKey(keys, " PL ");
-  job.print.oneElec = hasKey(keys, "1ELE");
-  job.print.densPrint = hasKey(keys, " DENS");
-  job.print.fockPrint = hasKey(keys, "FOCK");
-  job.print.vectPrint = hasKey(keys, "VECT");
-  job.print.iterPrint = hasKey(keys, "ITER");
-  job.print.times = hasKey(keys, "TIMES");
-  job.shape.force = hasKey(keys, "FORCE");
-  job.shape.ci = hasKey(keys, "MICROS") || hasKey(keys, "C.I.");
-  job.shape.uhf = hasKey(keys, "UHF");
-  job.shape.titleFlag = (PATHCT.PATHAT == 0 && !job.shape.saddle) || job.print.debug;
-  job.shape.fillmo = hasKey(keys, "FILL") ? -static_cast<int>(READA(keys, INDEX(keys, "FILL"))) : 0;
-  job.conv.shift = hasKey(keys, "SHIFT") ? -READA(keys, INDEX(keys, "SHIFT")) : 0.0;
-  job.shape.itry = hasKey(keys, "ITRY") ? static_cast<int>(READA(keys, INDEX(keys, "ITRY"))) : 200;
-  job.conv.ceiling = 20.0;
-  if (job.conv.shift != 0.0) carried.lvl.shiftTerm = job.conv.shift;
-  job.conv.ckswitch = hasKey(keys, "KING") || hasKey(keys, "CAMP");
-  job.conv.pulswitch = hasKey(keys, "PULAY");
-  job.conv.allonflag = job.conv.pulswitch || job.conv.ckswitch;
-  job.conv.pdiagok = false;
-  job.conv.pdsafe = std::fabs(job.conv.shift) < 0.001;
-  if (job.conv.ckswitch && std::fabs(job.conv.shift) > 1.0e-5) job.conv.shift = kSentinelShift;
-  ITCOUNT.SCFSTAT = 1;
+  pr.debug = hasKey(keys, "DEBUG");
+  sh.saddle = hasKey(keys, "SADDLE");
+  pr.eigs = hasKey(keys, "EIGS");
+  pr.plPrint = hasKey(keys, " PL ");
+  pr.oneElec = hasKey(keys, "1ELE");
+  pr.densPrint = hasKey(keys, " DENS");
+  pr.fockPrint = hasKey(keys, "FOCK");
+  pr.vectPrint = hasKey(keys, "VECT");
+  pr.iterPrint = hasKey(keys, "ITER");
+  pr.times = hasKey(keys, "TIMES");
+  sh.force = hasKey(keys, "FORCE");
+  sh.ci = hasKey(keys, "MICROS") || hasKey(keys, "C.I.");
+  sh.uhf = hasKey(keys, "UHF");
+  sh.titleFlag = (PATHCT.PATHAT == 0 && !sh.saddle) || pr.debug;
+  sh.fillmo = hasKey(keys, "FILL") ? -static_cast<int>(READA(keys, INDEX(keys, "FILL"))) : 0;
+  cv.shift = hasKey(keys, "SHIFT") ? -READA(keys, INDEX(keys, "SHIFT")) : 0.0;
+  sh.itry = hasKey(keys, "ITRY") ? static_cast<int>(READA(keys, INDEX(keys, "ITRY"))) : 200;
+  cv.ceiling = 20.0;
+  if (cv.shift != 0.0) carried.lvl.shiftTerm = cv.shift;
+  cv.ckswitch = hasKey(keys, "KING") || hasKey(keys, "CAMP");
+  cv.pulswitch = hasKey(keys, "PULAY");
+  cv.allonflag = cv.pulswitch || cv.ckswitch;
+  cv.pdiagok = false;
+  cv.pdsafe = std::fabs(cv.shift) < 0.001;
+  if (cv.ckswitch && std::fabs(cv.shift) > 1.0e-5) cv.shift = kSentinelShift;
+}
 
-  if (!hasKey(keys, "RESTART") && !hasKey(keys, "OLDENS")) {
-    ITCOUNT.NSCF = 0;
-    for (int k = 1; k <= job.shape.linear; ++k) den.PTOT(k) = den.PALPHA(k) = den.PBETA(k) = 0.0;
-    double ya = job.shape.nalfel2 / (job.shape.nalfel2 + job.shape.nbetel2 + 1.0e-6), yb = 1.0 - ya;
-    if (ya < 1.0e-6) ya = 0.5;
-    if (yb < 1.0e-6) yb = 0.5;
-    // A UHF singlet starts with alpha and beta diagonals made unequal orbital by orbital, so
-    // the solution may break the spin symmetry.
-    double rndfac = (job.shape.uhf && job.shape.nalfel2 == job.shape.nbetel2) ? 1.1 : 1.0;
-    for (int i = 1; i <= n; ++i) {
-      const double d = ORBDIAG.ORBP0(i);
-      den.PTOT(diag(i)) = d;
-      den.PALPHA(diag(i)) = d * rndfac * ya;
-      rndfac = 1.0 / rndfac;
-      den.PBETA(diag(i)) = d * rndfac * yb;
-    }
-    for (int k = 1; k <= job.shape.linear; ++k) {
+// The diagonal guess: each orbital's starting population, split between the spins by their
+// electron counts.
+void guessDensity() {
+  const auto& sh = job.shape;
+  auto& den = DENSMAT;
+  const int n = MOLSPEC.NORBTOT;
+  ITCOUNT.NSCF = 0;
+  for (int k = 1; k <= sh.linear; ++k) den.PTOT(k) = den.PALPHA(k) = den.PBETA(k) = 0.0;
+  double ya = sh.nalfel2 / (sh.nalfel2 + sh.nbetel2 + 1.0e-6), yb = 1.0 - ya;
+  if (ya < 1.0e-6) ya = 0.5;
+  if (yb < 1.0e-6) yb = 0.5;
+  // A UHF singlet starts with alpha and beta diagonals made unequal orbital by orbital, so
+  // the solution may break the spin symmetry.
+  double rndfac = (sh.uhf && sh.nalfel2 == sh.nbetel2) ? 1.1 : 1.0;
+  for (int i = 1; i <= n; ++i) {
+    const double d = ORBDIAG.ORBP0(i);
+    den.PTOT(diag(i)) = d;
+    den.PALPHA(diag(i)) = d * rndfac * ya;
+    rndfac = 1.0 / rndfac;
+    den.PBETA(diag(i)) = d * rndfac * yb;
+  }
+  for (int k = 1; k <= sh.linear; ++k) {
+    SCFOLD.ARR(1, k) = den.PALPHA(k);
+    SCFOLD.ARR(3, k) = den.PBETA(k);
+  }
+}
+
+// The density of an earlier run from the density file (RESTART, OLDENS).
+void readDensityFile() {
+  const auto& sh = job.shape;
+  auto& den = DENSMAT;
+  if (hasKey(KEYLINE, "OLDENS")) OPEN(10, trimRight(GETNAM("FOR010")), FileStatus::Unknown, FileForm::Unformatted);
+  REWIND(10);
+  // The density file was written for this molecule: each record holds at least the packed
+  // matrix; a record of a UHF file read by an RHF job is read for its first record only.
+  auto readPacked = [&](Array1<double>& p) {
+    RecordReader r;
+    if (r.readFrom(10, "the density file") != ReadResult::Ok)
+      runtimeError("The density file FOR010 ended or could not be read before its density matrix");
+    r.get(p.raw(), sh.linear);
+  };
+  readPacked(den.PALPHA);
+  if (sh.uhf) {
+    readPacked(den.PBETA);
+    for (int k = 1; k <= sh.linear; ++k) {
+      den.PTOT(k) = den.PALPHA(k) + den.PBETA(k);
       SCFOLD.ARR(1, k) = den.PALPHA(k);
       SCFOLD.ARR(3, k) = den.PBETA(k);
     }
   } else {
-    if (hasKey(keys, "OLDENS")) OPEN(10, trimRight(GETNAM("FOR010")), FileStatus::Unknown, FileForm::Unformatted);
-    REWIND(10);
-    // The density file was written for this molecule: each record holds at least the packed
-    // matrix; a record of a UHF file read by an RHF job is read for its first record only.
-    auto readPacked = [&](Array1<double>& p) {
-      RecordReader r;
-      if (r.readFrom(10, "the density file") != ReadResult::Ok)
-        runtimeError("The density file FOR010 ended or could not be read before its density matrix");
-      r.get(p.raw(), job.shape.linear);
-    };
-    readPacked(den.PALPHA);
-    if (job.shape.uhf) {
-      readPacked(den.PBETA);
-      for (int k = 1; k <= job.shape.linear; ++k) {
-        den.PTOT(k) = den.PALPHA(k) + den.PBETA(k);
-        SCFOLD.ARR(1, k) = den.PALPHA(k);
-        SCFOLD.ARR(3, k) = den.PBETA(k);
-      }
-    } else {
-      for (int k = 1; k <= job.shape.linear; ++k) {
-        den.PBETA(k) = den.PALPHA(k);
-        den.PTOT(k) = 2.0 * den.PALPHA(k);
-        SCFOLD.ARR(1, k) = SCFOLD.ARR(3, k) = den.PALPHA(k);
-      }
+    for (int k = 1; k <= sh.linear; ++k) {
+      den.PBETA(k) = den.PALPHA(k);
+      den.PTOT(k) = 2.0 * den.PALPHA(k);
+      SCFOLD.ARR(1, k) = SCFOLD.ARR(3, k) = den.PALPHA(k);
     }
   }
+}
 
+// The SCF criterion: SCFCRT=, or the default tightened for the jobs that need more precision.
+void setCriterion() {
+  const std::string& keys = KEYLINE;
+  const auto& mol = MOLSPEC;
+  auto& sh = job.shape;
   if (hasKey(keys, "SCFCRT")) {
-    job.shape.scfcrt = READA(keys, INDEX(keys, "SCFCRT"));
+    sh.scfcrt = READA(keys, INDEX(keys, "SCFCRT"));
     // A negative criterion has no meaning and its square root cannot be taken.
-    if (job.shape.scfcrt < 0.0) {
+    if (sh.scfcrt < 0.0) {
       WRITEF(6, "(A)", " SCFCRT MUST NOT BE NEGATIVE");
       STOP("negative SCFCRT");
     }
-    WRITEF(6, kCriterion, job.shape.scfcrt);
-    if (job.shape.scfcrt < 1.0e-12) WRITEF(6, kLoopRisk);
-  } else {
-    double c = 1.0e-4;
-    if (hasKey(keys, "PREC")) c *= 0.01;
-    if (hasKey(keys, "POLAR") || hasKey(keys, "NLLSQ") || hasKey(keys, "SIGMA")) c *= 0.001;
-    if (job.shape.force) c *= 1.0e-4;
-    if (mol.NOPENHI - mol.NCLOSED > 4) c *= 0.1;
-    if (c <= 1.0e-12) c = 1.0e-12;
-    if (hasKey(keys, "POLAR")) c = 1.0e-11;
-    job.shape.scfcrt = c;
-    if (job.print.iterPrint) WRITEF(6, kCriterion, job.shape.scfcrt);
+    WRITEF(6, kCriterion, sh.scfcrt);
+    if (sh.scfcrt < 1.0e-12) WRITEF(6, kLoopRisk);
+    return;
   }
-  if (!hasKey(keys, "1SCF")) OPTCTL.PASSFLG = 0;
+  double c = 1.0e-4;
+  if (hasKey(keys, "PREC")) c *= 0.01;
+  if (hasKey(keys, "POLAR") || hasKey(keys, "NLLSQ") || hasKey(keys, "SIGMA")) c *= 0.001;
+  if (sh.force) c *= 1.0e-4;
+  if (mol.NOPENHI - mol.NCLOSED > 4) c *= 0.1;
+  if (c <= 1.0e-12) c = 1.0e-12;
+  if (hasKey(keys, "POLAR")) c = 1.0e-11;
+  sh.scfcrt = c;
+  if (job.print.iterPrint) WRITEF(6, kCriterion, sh.scfcrt);
+}
+
+// Per-job set-up: keyword flags, tolerances and the start density.
+void setUpJob() {
+  readJobSettings();
+  ITCOUNT.SCFSTAT = 1;
+  if (!hasKey(KEYLINE, "RESTART") && !hasKey(KEYLINE, "OLDENS"))
+    guessDensity();
+  else
+    readDensityFile();
+  setCriterion();
+  if (!hasKey(KEYLINE, "1SCF")) OPTCTL.PASSFLG = 0;
 }
 
 // Rapid exit of an optimisation: the heats of the last iterations stay in a narrow band above
@@ -400,244 +428,414 @@ void diagonalise(double* F, const double* P, Array1<double>& C, Array1<double>& 
     HQRII(F, n, n, E.raw(), C.raw());
 }
 
+// What the phases of one call's SCF share: the call's matrices and switches, its tests, and
+// where the cycle stands.
+struct Cycle {
+  const Array1<double>& H;  // one-electron matrix, packed
+  const Array1<double>& W;  // two-electron integrals
+  const Array1<double>& WJ;
+  const Array1<double>& WK;
+  bool fullSCF = true;  // false: one Fock build, no iterations
+  bool perturb = false;  // perturb the first Fock matrix of a new job
+  int n = 0;             // orbitals
+  long linear = 0;       // packed length
+  double* F = nullptr;   // alpha (or RHF) Fock matrix
+  double* FB = nullptr;  // beta Fock matrix
+  // tests
+  double selcon = 0.0;  // energy criterion of this call
+  double pltest = 0.0;  // density criterion of this call
+  // where the cycle stands
+  double eold = 100.0;  // heat of the previous counted iteration
+  bool ready = false;   // the energy is near enough for the convergence test
+  bool fresha = true, freshb = true;  // the spin set's orbitals were just diagonalised
+  int readyfl = 1;      // counted iterations since the convergers were last reset
+  int itnum = 0;        // iteration number
+  int modealf = 0, modebet = 0;  // orbital interpolation step of each spin set
+  bool itinc = true;             // this pass counts as an iteration
+  bool restartLoop = true;       // the count starts again
+  bool unshiftedPass = false;    // repeat one Fock build and diagonalisation without shift
+};
+
+// The outcome of the convergence test of an iteration.
+enum class Verdict { Going, Converged, UnshiftedPass };
+
+void prepareCall(const Array1<double>& H);
+void startCall(Cycle& c);
+void restartCount(Cycle& c);
+bool startIteration(Cycle& c);
+bool forceConvergersOn(Cycle& c);
+void startFockMatrix(Cycle& c);
+void buildFockMatrices(Cycle& c);
+void endWithoutConvergence();
+double scfEnergy(const Cycle& c);
+Verdict testConvergence(Cycle& c, double EE);
+void reportIteration(Cycle& c);
+void newAlphaDensity(Cycle& c);
+void newBetaDensity(Cycle& c);
+void halveRhfDensity(const Cycle& c);
+void updateDiagonalisationSwitches(const Cycle& c);
+double finalEnergy(const Cycle& c);
+void finalOrbitals(const Cycle& c, double& EE);
+void endCall(const Cycle& c);
+
 }  // namespace
 
 void ITER(const Array1<double>& H, const Array1<double>& W, const Array1<double>& WJ, const Array1<double>& WK,
           double& EE, bool fullSCF, bool perturb) {
-  const auto& mol = MOLSPEC;
-  auto& den = DENSMAT;
-  auto& fock = FOCKM;
-  auto& eig = EIGVEC;
-  auto& opt = OPTCTL;
-  const int n = mol.NORBTOT;
+  prepareCall(H);
+  Cycle c{H, W, WJ, WK};
+  c.fullSCF = fullSCF;
+  c.perturb = perturb;
+  startCall(c);
 
+  for (;;) {
+    if (c.restartLoop) restartCount(c);
+    // The unshifted pass after convergence goes on from the one-electron matrix already in F.
+    if (!c.unshiftedPass && !startIteration(c)) continue;
+    c.unshiftedPass = false;
+    buildFockMatrices(c);
+    if (!c.fullSCF) break;
+    if (c.itnum >= job.shape.itry) {
+      endWithoutConvergence();  // returns only when the job goes on unconverged
+      break;
+    }
+    EE = scfEnergy(c);
+    if (c.itinc) {
+      const Verdict v = testConvergence(c, EE);
+      if (v == Verdict::Converged) break;
+      if (v == Verdict::UnshiftedPass) continue;
+    }
+    reportIteration(c);
+    newAlphaDensity(c);
+    if (job.shape.uhf)
+      newBetaDensity(c);
+    else
+      halveRhfDensity(c);
+    updateDiagonalisationSwitches(c);
+  }
+
+  EE = finalEnergy(c);
+  finalOrbitals(c, EE);
+  endCall(c);
+}
+
+namespace {
+
+// The job's set-up at its first call; later FORCE calls refresh the total density from the
+// alpha one. Every matrix is checked once for the packed length.
+void prepareCall(const Array1<double>& H) {
+  auto& den = DENSMAT;
   job.shape.fillmo = 0;
   if (newJob(job.myCalcno)) {
     setUpJob();
   } else if (job.shape.force && ITCOUNT.NSCF > 0 && !job.shape.uhf) {
     for (int k = 1; k <= job.shape.linear; ++k) den.PTOT(k) = 2.0 * den.PALPHA(k);
   }
-  const long linear = job.shape.linear;
-  H.check(1, static_cast<int>(linear));
-  for (Array1<double>* a : {&den.PTOT, &den.PALPHA, &den.PBETA, &fock.FALPHA, &fock.FBETA})
-    a->check(1, static_cast<int>(linear));
-
+  const int linear = job.shape.linear;
+  H.check(1, linear);
+  for (Array1<double>* a : {&den.PTOT, &den.PALPHA, &den.PBETA, &FOCKM.FALPHA, &FOCKM.FBETA}) a->check(1, linear);
   if ((job.shape.ci || job.shape.halfel) && !kHaveConfigurationInteraction)
     runtimeError("Open shells with fractional occupancy and C.I. need the C.I. step, which this build lacks");
+}
 
-  double eold = 100.0;
-  bool ready = false, fresha = true, freshb = true;
+// The call's criteria (looser while the gradient is large) and the convergers' state at entry.
+void startCall(Cycle& c) {
+  const auto& mol = MOLSPEC;
+  const auto& sh = job.shape;
+  auto& cv = job.conv;
+  c.n = mol.NORBTOT;
+  c.linear = sh.linear;
+  c.F = FOCKM.FALPHA.raw();
+  c.FB = FOCKM.FBETA.raw();
   carried.rapid.lowerCount = carried.rapid.higherCount = 0;
-  if (!fullSCF) carried.lvl.shiftA = 0.0;
-  if (job.conv.pdiagok) job.conv.pdiagok = std::fabs(job.conv.shift) < 0.001;
-  if (opt.PASSFLG == 1) job.conv.pdiagok = false;
+  if (!c.fullSCF) carried.lvl.shiftA = 0.0;
+  if (cv.pdiagok) cv.pdiagok = std::fabs(cv.shift) < 0.001;
+  if (OPTCTL.PASSFLG == 1) cv.pdiagok = false;
 
-  double selcon = job.shape.scfcrt;
-  if (!job.shape.force && !job.shape.halfel) {
-    if (GRADVEC.GNORM > 5.0) selcon = job.shape.scfcrt * GRADVEC.GNORM * 0.2;
-    if (GRADVEC.GNORM > 200.0) selcon = job.shape.scfcrt * 40.0;
+  c.selcon = sh.scfcrt;
+  if (!sh.force && !sh.halfel) {
+    if (GRADVEC.GNORM > 5.0) c.selcon = sh.scfcrt * GRADVEC.GNORM * 0.2;
+    if (GRADVEC.GNORM > 200.0) c.selcon = sh.scfcrt * 40.0;
   }
-  SRCHE.SELCON = selcon;
-  double pltest = 0.05 * std::sqrt(selcon);
-  if (job.shape.uhf && mol.NELALF != mol.NELBET) pltest = 0.001;
-  if (job.print.iterPrint) WRITEF(6, kSelcon, selcon, pltest);
+  SRCHE.SELCON = c.selcon;
+  c.pltest = 0.05 * std::sqrt(c.selcon);
+  if (sh.uhf && mol.NELALF != mol.NELBET) c.pltest = 0.001;
+  if (job.print.iterPrint) WRITEF(6, kSelcon, c.selcon, c.pltest);
   if (job.print.oneElec && job.print.debug) {
     WRITEF(6, kOneElectron);
-    VECPRT(H, n);
+    VECPRT(c.H, c.n);
   }
-  int readyfl = 1;
-
-  double* F = fock.FALPHA.raw();
-  double* FB = fock.FBETA.raw();
-  int itnum = 0, modealf = 0, modebet = 0;
-  bool itinc = true;
-  bool restartLoop = true;
-  bool unshiftedPass = false;  // repeat one Fock build and diagonalisation without shift
   carried.prog.lastTime = SECOND();
+}
 
-  for (;;) {
-    if (restartLoop) {
-      restartLoop = false;
-      itnum = 0;
-      carried.pulayA.start = carried.pulayB.start = true;
-      modealf = modebet = job.conv.ckswitch ? 1 : 0;
-    }
-    if (!unshiftedPass) {
-      itinc = modealf != 3 && modebet != 3;
-      if (itinc) ++itnum;
-      if (job.print.times && job.print.iterPrint) {
-        WRITELIST(6, {});
-        WRITEF(6, kTimeOne, "     TIME FOR ITERATION:", elapsed());
-      }
-      if (itnum > job.shape.itry - 10 && !job.conv.allonflag) {
-        WRITEF(6, kForcedOn);
-        job.conv.allonflag = true;
-        job.conv.shift = kSentinelShift;
-        readyfl = -4;
-        eold = 100.0;
-        job.conv.pulswitch = true;
-        job.conv.pdiagok = false;
-        job.conv.ckswitch = !job.shape.halfel;
-        restartLoop = true;
-        continue;
-      }
-      const bool perturbed = perturb && opt.PASSFLG == 0 && itnum < 2 && fullSCF;
-      const bool shifted = !(std::fabs(carried.lvl.shiftA) <= 1.0e-10 || job.conv.shift == 0.0);
-      if (shifted) levelShift(itnum);
-      startFock(F, H.raw(), den.PALPHA.raw(), carried.lvl.shiftA, shifted, perturbed, n, linear);
-    }
-    unshiftedPass = false;
-    const double tFock = SECOND();
-    addTwoElectron(F, den.PALPHA.raw(), den.PBETA.raw(), W, WJ, WK);
-    if (job.print.times && job.print.iterPrint) {
-      const double now = SECOND();
-      WRITEF(6, kTimeOne, " LOAD FOCK MAT. INTEGRAL", now - carried.prog.lastTime);
-      WRITEF(6, kTimeTwo, "  FOCK1:", now - tFock, "INTEGRAL:", now - carried.prog.lastTime);
-    }
-    if (job.shape.uhf) {
-      const bool perturbed = perturb && opt.PASSFLG == 0 && itnum < 2 && fullSCF;
-      startFock(FB, H.raw(), den.PBETA.raw(), carried.lvl.shiftB, carried.lvl.shiftB != 0.0, perturbed, n, linear);
-      addTwoElectron(FB, den.PBETA.raw(), den.PALPHA.raw(), W, WJ, WK);
-    }
-    if (!fullSCF) break;
-    if (job.print.fockPrint && job.print.debug) {
-      WRITEF(6, kFockLine, itnum);
-      VECPRT(F, n);
-    }
-    if (itnum >= job.shape.itry) {
-      if (carried.prog.deltae < 0.001 && carried.prog.pl < 0.0001 && !job.shape.force) {
-        WRITEF(6, "(A)", " \"\"\"\"\"\"\"\"\"\"\"\"\"\"\"UNABLE TO ACHIEVE SELF-CONSISTENCE, JOB CONTINUING");
-        break;
-      }
-      if (job.shape.titleFlag) {
-        writeLine(6, "");
-        writeLine(6, "");
-        WRITEF(6, "(A)", "          \"\"\"\"\"\"\"\"\"\"\"\"\"UNABLE TO ACHIEVE SELF-CONSISTENCE");
-        writeLine(6, "");
-      }
-      WRITEF(6, kDeltas, carried.prog.deltae, carried.prog.pl);
-      ITCOUNT.TERMCODE = 9;
-      ITCOUNT.SCFSTAT = 2;
-      if constexpr (kHaveResultsReport) WRITMO(opt.TSTART, carried.prog.heat);
-      STOP("SCF failed");
-    }
+void restartCount(Cycle& c) {
+  c.restartLoop = false;
+  c.itnum = 0;
+  carried.pulayA.start = carried.pulayB.start = true;
+  c.modealf = c.modebet = job.conv.ckswitch ? 1 : 0;
+}
 
-    EE = HELECT(n, den.PALPHA.raw(), H.raw(), F);
-    if (job.shape.uhf)
-      EE += HELECT(n, den.PBETA.raw(), H.raw(), FB);
-    else
-      EE *= 2.0;
-    if (job.shape.capflag) EE += CAPCOR(mol.ATNUM.raw(), mol.ORBFST.raw(), mol.ORBLST.raw(), mol.NATREAL, den.PTOT.raw(), H.raw());
-    if (job.conv.shift != 0.0)
-      carried.lvl.shiftEnergy = (2.0 - mol.OCCOPEN) * mol.OCCOPEN * (mol.NOPENHI - mol.NCLOSED) * carried.lvl.shiftA * kShiftEnergy;
-    carried.prog.heat = (EE + CORENRG.ECORE) * kEvToKcal + carried.lvl.shiftEnergy + ATPARM.ATHSUM;
-
-    if (itinc) {
-      carried.prog.deltae = carried.prog.heat - eold;
-      carried.lvl.shiftTerm = carried.prog.deltae > 0.0 ? carried.lvl.shiftTerm - 1.0 : carried.lvl.shiftTerm * 0.975 + 0.05;
-      carried.prog.eseltol = std::max(job.shape.epsPrime * std::max(std::fabs(EE), 1.0), selcon);
-      bool converged = itnum >= 5 && ready &&
-                       (carried.prog.pl == 0.0 || (carried.prog.pl < pltest && std::fabs(carried.prog.deltae) < carried.prog.eseltol));
-      if (!converged) converged = rapidExit(carried.prog.heat);
-      if (converged) {
-        if (std::fabs(carried.lvl.shiftA) < 1.0e-10) break;
-        carried.lvl.shiftA = carried.lvl.shiftB = 0.0;
-        for (long k = 0; k < linear; ++k) F[k] = H(static_cast<int>(k + 1));
-        fresha = freshb = true;
-        unshiftedPass = true;
-        continue;
-      }
-      ready = readyfl >= 1 && (std::fabs(carried.prog.deltae) < 10.0 * carried.prog.eseltol || carried.prog.pl == 0.0);
-      ++readyfl;
-    }
-
-    if (job.print.plPrint || (job.print.iterPrint && itnum > job.shape.itry - 20)) {
-      if (std::fabs(carried.prog.heat) > 99999.0) carried.prog.heat = std::copysign(9999.0, carried.prog.heat);
-      if (std::fabs(carried.prog.deltae) > 9999.0) carried.prog.deltae = 0.0;
-      if (itinc) WRITEF(6, kIteration, itnum, carried.prog.pl, carried.prog.plbeta, carried.prog.heat, carried.prog.deltae);
-    }
-    if (itinc) eold = carried.prog.heat;
-
-    // Alpha (or RHF) set.
-    if constexpr (kHaveOrbitalInterpolation) {
-      if (itnum > 2 && job.conv.ckswitch && fresha)
-        INTERP(n, job.shape.nalfel2, n - job.shape.nalfel2, modealf, carried.prog.heat * kKcalToEv, F, eig.CALPHA.raw(), SCFOLD1.start(1),
-               SCFSCR.start(1), SCFSCR.start(2), SCFSCR.start(3), SCFOLD1.start(1));
-    }
-    freshb = false;
-    if (modealf != 3) {
-      freshb = true;
-      if (job.print.times && job.print.iterPrint) WRITEF(6, kTimeTwo, " ADJUST DAMPER  INTEGRAL", SECOND() - carried.prog.lastTime);
-      diagonalise(F, den.PALPHA.raw(), eig.CALPHA, eig.EALPHA, job.shape.nalfel2, fresha, readyfl, carried.pulayA, carried.prog.pl);
-      printEigen(kVectorsAlpha, job.shape.uhf ? "ALPHA" : "     ", itnum, eig.CALPHA, eig.EALPHA, n);
-    }
-    if (job.shape.fillmo != 0) SWAP(eig.CALPHA.raw(), n, n, mol.NCLOSED, job.shape.fillmo);
-    double* pa = job.shape.uhf ? den.PALPHA.raw() : den.PTOT.raw();
-    DENSIT(eig.CALPHA.raw(), n, n, mol.NCLOSED, job.shape.nalfel2, mol.OCCOPEN, pa, 1);
-    if (modealf != 3 && !(job.conv.pdiagok && job.conv.pulswitch)) CNVG(pa, SCFOLD.start(1), SCFOLD.start(2), n, itnum, carried.prog.pl);
-
-    if (job.shape.uhf) {
-      if constexpr (kHaveOrbitalInterpolation) {
-        if (itnum > 2 && job.conv.ckswitch && freshb)
-          INTERP(n, job.shape.nbetel2, n - job.shape.nbetel2, modebet, carried.prog.heat * kKcalToEv, FB, eig.CBETAV.raw(), SCFOLD1.start(1),
-                 SCFSCR.start(1), SCFSCR.start(2), SCFSCR.start(3), SCFOLD1.start(1));
-      }
-      fresha = false;
-      if (modebet != 3) {
-        fresha = true;
-        diagonalise(FB, den.PBETA.raw(), eig.CBETAV, eig.EBETAV, job.shape.nbetel2, freshb, readyfl, carried.pulayB, carried.prog.plbeta);
-        printEigen(kVectorsBeta, " BETA", itnum, eig.CBETAV, eig.EBETAV, n);
-      }
-      DENSIT(eig.CBETAV.raw(), n, n, 0, job.shape.nbetel2, mol.OCCOPEN, den.PBETA.raw(), 1);
-      if (!(job.conv.pdiagok && job.conv.pulswitch)) CNVG(den.PBETA.raw(), SCFOLD.start(3), SCFOLD.start(4), n, itnum, carried.prog.plbeta);
-      for (long k = 0; k < linear; ++k) den.PTOT.raw()[k] = den.PALPHA.raw()[k] + den.PBETA.raw()[k];
-    } else {
-      for (long k = 0; k < linear; ++k) den.PALPHA.raw()[k] = den.PBETA.raw()[k] = 0.5 * den.PTOT.raw()[k];
-    }
-    if (job.print.densPrint && job.print.debug) {
-      WRITEF(6, kDensityLine, itnum);
-      VECPRT(den.PTOT, n);
-    }
-    job.conv.pdsafe = carried.prog.pl < carried.prog.eseltol || job.conv.pdsafe;
-    job.conv.pdiagok = (carried.prog.pl < kTrans && job.conv.pdsafe) || job.conv.pdiagok;
-    if (carried.prog.pl < kTrans * 0.3333) job.conv.pdsafe = true;
+// The count and timing of a new iteration and the one-electron part of its Fock matrix; false
+// when the convergers were forced on and the count starts again.
+bool startIteration(Cycle& c) {
+  c.itinc = c.modealf != 3 && c.modebet != 3;
+  if (c.itinc) ++c.itnum;
+  if (job.print.times && job.print.iterPrint) {
+    WRITELIST(6, {});
+    WRITEF(6, kTimeOne, "     TIME FOR ITERATION:", elapsed());
   }
+  if (forceConvergersOn(c)) return false;
+  startFockMatrix(c);
+  return true;
+}
 
-  // Exit sequence.
-  EE = HELECT(n, den.PALPHA.raw(), H.raw(), F);
+// Close to the iteration limit every converger is forced on and the count starts again; true
+// when that happened.
+bool forceConvergersOn(Cycle& c) {
+  auto& cv = job.conv;
+  if (c.itnum <= job.shape.itry - 10 || cv.allonflag) return false;
+  WRITEF(6, kForcedOn);
+  cv.allonflag = true;
+  cv.shift = kSentinelShift;
+  c.readyfl = -4;
+  c.eold = 100.0;
+  cv.pulswitch = true;
+  cv.pdiagok = false;
+  cv.ckswitch = !job.shape.halfel;
+  c.restartLoop = true;
+  return true;
+}
+
+// The one-electron part of the alpha Fock matrix, with the level shift of this iteration.
+void startFockMatrix(Cycle& c) {
+  const bool perturbed = c.perturb && OPTCTL.PASSFLG == 0 && c.itnum < 2 && c.fullSCF;
+  const bool shifted = !(std::fabs(carried.lvl.shiftA) <= 1.0e-10 || job.conv.shift == 0.0);
+  if (shifted) levelShift(c.itnum);
+  startFock(c.F, c.H.raw(), DENSMAT.PALPHA.raw(), carried.lvl.shiftA, shifted, perturbed, c.n, c.linear);
+}
+
+// The two-electron part of the alpha Fock matrix, then the whole beta one under UHF.
+void buildFockMatrices(Cycle& c) {
+  const auto& den = DENSMAT;
+  const double tFock = SECOND();
+  addTwoElectron(c.F, den.PALPHA.raw(), den.PBETA.raw(), c.W, c.WJ, c.WK);
+  if (job.print.times && job.print.iterPrint) {
+    const double now = SECOND();
+    WRITEF(6, kTimeOne, " LOAD FOCK MAT. INTEGRAL", now - carried.prog.lastTime);
+    WRITEF(6, kTimeTwo, "  FOCK1:", now - tFock, "INTEGRAL:", now - carried.prog.lastTime);
+  }
   if (job.shape.uhf) {
-    EE += HELECT(n, den.PBETA.raw(), H.raw(), FB);
+    const bool perturbed = c.perturb && OPTCTL.PASSFLG == 0 && c.itnum < 2 && c.fullSCF;
+    startFock(c.FB, c.H.raw(), den.PBETA.raw(), carried.lvl.shiftB, carried.lvl.shiftB != 0.0, perturbed, c.n,
+              c.linear);
+    addTwoElectron(c.FB, den.PBETA.raw(), den.PALPHA.raw(), c.W, c.WJ, c.WK);
+  }
+  if (c.fullSCF && job.print.fockPrint && job.print.debug) {
+    WRITEF(6, kFockLine, c.itnum);
+    VECPRT(c.F, c.n);
+  }
+}
+
+// The iteration limit: a nearly converged SCF lets the job go on; any other ends the run with
+// the failure report.
+void endWithoutConvergence() {
+  const auto& pg = carried.prog;
+  if (pg.deltae < 0.001 && pg.pl < 0.0001 && !job.shape.force) {
+    WRITEF(6, "(A)", " \"\"\"\"\"\"\"\"\"\"\"\"\"\"\"UNABLE TO ACHIEVE SELF-CONSISTENCE, JOB CONTINUING");
+    return;
+  }
+  if (job.shape.titleFlag) {
+    writeLine(6, "");
+    writeLine(6, "");
+    WRITEF(6, "(A)", "          \"\"\"\"\"\"\"\"\"\"\"\"\"UNABLE TO ACHIEVE SELF-CONSISTENCE");
+    writeLine(6, "");
+  }
+  WRITEF(6, kDeltas, pg.deltae, pg.pl);
+  ITCOUNT.TERMCODE = 9;
+  ITCOUNT.SCFSTAT = 2;
+  if constexpr (kHaveResultsReport) WRITMO(OPTCTL.TSTART, carried.prog.heat);
+  STOP("SCF failed");
+}
+
+// The electronic energy of the iteration (eV) and the heat of formation it gives.
+double scfEnergy(const Cycle& c) {
+  const auto& mol = MOLSPEC;
+  const auto& den = DENSMAT;
+  double EE = HELECT(c.n, den.PALPHA.raw(), c.H.raw(), c.F);
+  if (job.shape.uhf)
+    EE += HELECT(c.n, den.PBETA.raw(), c.H.raw(), c.FB);
+  else
+    EE *= 2.0;
+  if (job.shape.capflag)
+    EE += CAPCOR(mol.ATNUM.raw(), mol.ORBFST.raw(), mol.ORBLST.raw(), mol.NATREAL, den.PTOT.raw(), c.H.raw());
+  auto& lv = carried.lvl;
+  if (job.conv.shift != 0.0)
+    lv.shiftEnergy = (2.0 - mol.OCCOPEN) * mol.OCCOPEN * (mol.NOPENHI - mol.NCLOSED) * lv.shiftA * kShiftEnergy;
+  carried.prog.heat = (EE + CORENRG.ECORE) * kEvToKcal + lv.shiftEnergy + ATPARM.ATHSUM;
+  return EE;
+}
+
+// Energy and density tests of a counted iteration. Converged with a shift on, the SCF makes one
+// more pass without it.
+Verdict testConvergence(Cycle& c, double EE) {
+  auto& pg = carried.prog;
+  auto& lv = carried.lvl;
+  pg.deltae = pg.heat - c.eold;
+  lv.shiftTerm = pg.deltae > 0.0 ? lv.shiftTerm - 1.0 : lv.shiftTerm * 0.975 + 0.05;
+  pg.eseltol = std::max(job.shape.epsPrime * std::max(std::fabs(EE), 1.0), c.selcon);
+  bool converged = c.itnum >= 5 && c.ready && (pg.pl == 0.0 || (pg.pl < c.pltest && std::fabs(pg.deltae) < pg.eseltol));
+  if (!converged) converged = rapidExit(pg.heat);
+  if (converged) {
+    if (std::fabs(lv.shiftA) < 1.0e-10) return Verdict::Converged;
+    lv.shiftA = lv.shiftB = 0.0;
+    for (long k = 0; k < c.linear; ++k) c.F[k] = c.H(static_cast<int>(k + 1));
+    c.fresha = c.freshb = true;
+    c.unshiftedPass = true;
+    return Verdict::UnshiftedPass;
+  }
+  c.ready = c.readyfl >= 1 && (std::fabs(pg.deltae) < 10.0 * pg.eseltol || pg.pl == 0.0);
+  ++c.readyfl;
+  return Verdict::Going;
+}
+
+// The iteration line (PL, or ITER near the limit), whose out-of-range values are clipped in
+// place; the heat becomes the reference of the next iteration.
+void reportIteration(Cycle& c) {
+  auto& pg = carried.prog;
+  if (job.print.plPrint || (job.print.iterPrint && c.itnum > job.shape.itry - 20)) {
+    if (std::fabs(pg.heat) > 99999.0) pg.heat = std::copysign(9999.0, pg.heat);
+    if (std::fabs(pg.deltae) > 9999.0) pg.deltae = 0.0;
+    if (c.itinc) WRITEF(6, kIteration, c.itnum, pg.pl, pg.plbeta, pg.heat, pg.deltae);
+  }
+  if (c.itinc) c.eold = pg.heat;
+}
+
+// Alpha (or RHF) orbitals by interpolation or diagonalisation, the orbital followed, the new
+// density and its extrapolation.
+void newAlphaDensity(Cycle& c) {
+  const auto& mol = MOLSPEC;
+  auto& den = DENSMAT;
+  auto& eig = EIGVEC;
+  const int n = c.n;
+  if constexpr (kHaveOrbitalInterpolation) {
+    if (c.itnum > 2 && job.conv.ckswitch && c.fresha)
+      INTERP(n, job.shape.nalfel2, n - job.shape.nalfel2, c.modealf, carried.prog.heat * kKcalToEv, c.F,
+             eig.CALPHA.raw(), SCFOLD1.start(1), SCFSCR.start(1), SCFSCR.start(2), SCFSCR.start(3), SCFOLD1.start(1));
+  }
+  c.freshb = false;
+  if (c.modealf != 3) {
+    c.freshb = true;
+    if (job.print.times && job.print.iterPrint)
+      WRITEF(6, kTimeTwo, " ADJUST DAMPER  INTEGRAL", SECOND() - carried.prog.lastTime);
+    diagonalise(c.F, den.PALPHA.raw(), eig.CALPHA, eig.EALPHA, job.shape.nalfel2, c.fresha, c.readyfl, carried.pulayA,
+                carried.prog.pl);
+    printEigen(kVectorsAlpha, job.shape.uhf ? "ALPHA" : "     ", c.itnum, eig.CALPHA, eig.EALPHA, n);
+  }
+  if (job.shape.fillmo != 0) SWAP(eig.CALPHA.raw(), n, n, mol.NCLOSED, job.shape.fillmo);
+  double* pa = job.shape.uhf ? den.PALPHA.raw() : den.PTOT.raw();
+  DENSIT(eig.CALPHA.raw(), n, n, mol.NCLOSED, job.shape.nalfel2, mol.OCCOPEN, pa, 1);
+  if (c.modealf != 3 && !(job.conv.pdiagok && job.conv.pulswitch))
+    CNVG(pa, SCFOLD.start(1), SCFOLD.start(2), n, c.itnum, carried.prog.pl);
+}
+
+// The beta orbitals and density of UHF, and the total density.
+void newBetaDensity(Cycle& c) {
+  auto& den = DENSMAT;
+  auto& eig = EIGVEC;
+  const int n = c.n;
+  if constexpr (kHaveOrbitalInterpolation) {
+    if (c.itnum > 2 && job.conv.ckswitch && c.freshb)
+      INTERP(n, job.shape.nbetel2, n - job.shape.nbetel2, c.modebet, carried.prog.heat * kKcalToEv, c.FB,
+             eig.CBETAV.raw(), SCFOLD1.start(1), SCFSCR.start(1), SCFSCR.start(2), SCFSCR.start(3), SCFOLD1.start(1));
+  }
+  c.fresha = false;
+  if (c.modebet != 3) {
+    c.fresha = true;
+    diagonalise(c.FB, den.PBETA.raw(), eig.CBETAV, eig.EBETAV, job.shape.nbetel2, c.freshb, c.readyfl,
+                carried.pulayB, carried.prog.plbeta);
+    printEigen(kVectorsBeta, " BETA", c.itnum, eig.CBETAV, eig.EBETAV, n);
+  }
+  DENSIT(eig.CBETAV.raw(), n, n, 0, job.shape.nbetel2, MOLSPEC.OCCOPEN, den.PBETA.raw(), 1);
+  if (!(job.conv.pdiagok && job.conv.pulswitch))
+    CNVG(den.PBETA.raw(), SCFOLD.start(3), SCFOLD.start(4), n, c.itnum, carried.prog.plbeta);
+  for (long k = 0; k < c.linear; ++k) den.PTOT.raw()[k] = den.PALPHA.raw()[k] + den.PBETA.raw()[k];
+}
+
+// RHF: each spin carries half the total density.
+void halveRhfDensity(const Cycle& c) {
+  auto& den = DENSMAT;
+  for (long k = 0; k < c.linear; ++k) den.PALPHA.raw()[k] = den.PBETA.raw()[k] = 0.5 * den.PTOT.raw()[k];
+}
+
+// The density print, then whether the fast pseudo-diagonalisation may take over: once the
+// density has settled it stays allowed.
+void updateDiagonalisationSwitches(const Cycle& c) {
+  if (job.print.densPrint && job.print.debug) {
+    WRITEF(6, kDensityLine, c.itnum);
+    VECPRT(DENSMAT.PTOT, c.n);
+  }
+  auto& cv = job.conv;
+  const double pl = carried.prog.pl;
+  cv.pdsafe = pl < carried.prog.eseltol || cv.pdsafe;
+  cv.pdiagok = (pl < kTrans && cv.pdsafe) || cv.pdiagok;
+  if (pl < kTrans * 0.3333) cv.pdsafe = true;
+}
+
+// The electronic energy of the final Fock matrices, with the shift's share for RHF.
+double finalEnergy(const Cycle& c) {
+  const auto& mol = MOLSPEC;
+  const auto& den = DENSMAT;
+  double EE = HELECT(c.n, den.PALPHA.raw(), c.H.raw(), c.F);
+  if (job.shape.uhf) {
+    EE += HELECT(c.n, den.PBETA.raw(), c.H.raw(), c.FB);
   } else {
     EE = 2.0 * EE + (2.0 - mol.OCCOPEN) * mol.OCCOPEN * (mol.NOPENHI - mol.NCLOSED) * carried.lvl.shiftA * kShiftEnergy;
   }
-  if (job.shape.capflag) EE += CAPCOR(mol.ATNUM.raw(), mol.ORBFST.raw(), mol.ORBLST.raw(), mol.NATREAL, den.PTOT.raw(), H.raw());
-  if (ITCOUNT.NSCF == 0 || opt.PASSFLG == 1 || job.shape.ci || job.shape.halfel) {
-    // Exact orbitals of the final Fock matrices; the matrices themselves stay intact.
-    double* work = SCFOLD.start(1);
-    for (long k = 0; k < linear; ++k) work[k] = F[k];
-    HQRII(work, n, n, eig.EALPHA.raw(), eig.CALPHA.raw());
-    if (job.shape.uhf) {
-      for (long k = 0; k < linear; ++k) work[k] = FB[k];
-      HQRII(work, n, n, eig.EBETAV.raw(), eig.CBETAV.raw());
-    }
-    const double* keep = job.shape.uhf ? den.PALPHA.raw() : den.PTOT.raw();
-    for (long k = 0; k < linear; ++k) work[k] = keep[k];
-    if constexpr (kHaveConfigurationInteraction) {
-      if (job.shape.ci || job.shape.halfel) {
-        EE += MECI(eig.EALPHA.raw(), eig.CALPHA.raw());
-        carried.prog.heat = (EE + CORENRG.ECORE) * kEvToKcal + ATPARM.ATHSUM;
-        if (job.print.plPrint) WRITEF(6, kAfterMeci, carried.prog.heat);
-      }
+  if (job.shape.capflag)
+    EE += CAPCOR(mol.ATNUM.raw(), mol.ORBFST.raw(), mol.ORBLST.raw(), mol.NATREAL, den.PTOT.raw(), c.H.raw());
+  return EE;
+}
+
+// Exact orbitals of the final Fock matrices (the matrices themselves stay intact) where the
+// caller needs them, and the C.I. energy of open shells and C.I. jobs.
+void finalOrbitals(const Cycle& c, double& EE) {
+  const auto& sh = job.shape;
+  if (!(ITCOUNT.NSCF == 0 || OPTCTL.PASSFLG == 1 || sh.ci || sh.halfel)) return;
+  auto& eig = EIGVEC;
+  const auto& den = DENSMAT;
+  double* work = SCFOLD.start(1);
+  for (long k = 0; k < c.linear; ++k) work[k] = c.F[k];
+  HQRII(work, c.n, c.n, eig.EALPHA.raw(), eig.CALPHA.raw());
+  if (sh.uhf) {
+    for (long k = 0; k < c.linear; ++k) work[k] = c.FB[k];
+    HQRII(work, c.n, c.n, eig.EBETAV.raw(), eig.CBETAV.raw());
+  }
+  const double* keep = sh.uhf ? den.PALPHA.raw() : den.PTOT.raw();
+  for (long k = 0; k < c.linear; ++k) work[k] = keep[k];
+  if constexpr (kHaveConfigurationInteraction) {
+    if (sh.ci || sh.halfel) {
+      EE += MECI(eig.EALPHA.raw(), eig.CALPHA.raw());
+      carried.prog.heat = (EE + CORENRG.ECORE) * kEvToKcal + ATPARM.ATHSUM;
+      if (job.print.plPrint) WRITEF(6, kAfterMeci, carried.prog.heat);
     }
   }
+}
+
+// The SCF count, the convergers forced on by this call switched off again, the shift for the
+// next call and the lowest heat of the job.
+void endCall(const Cycle& c) {
+  auto& cv = job.conv;
   ++ITCOUNT.NSCF;
-  if (job.print.iterPrint) WRITEF(6, kIterations, itnum);
-  if (job.conv.allonflag && std::fabs(job.conv.shift - kSentinelShift) < 1.0e-7) {
-    job.conv.ckswitch = job.conv.allonflag = job.conv.pdiagok = job.conv.pulswitch = false;
-    job.conv.shift = -10.0;
+  if (job.print.iterPrint) WRITEF(6, kIterations, c.itnum);
+  if (cv.allonflag && std::fabs(cv.shift - kSentinelShift) < 1.0e-7) {
+    cv.ckswitch = cv.allonflag = cv.pdiagok = cv.pulswitch = false;
+    cv.shift = -10.0;
   }
   carried.lvl.shiftA = 1.0;
+  auto& opt = OPTCTL;
   opt.LOWHEAT = opt.LOWHEAT == 0.0 ? carried.prog.heat : std::min(opt.LOWHEAT, carried.prog.heat);
 }
+
+}  // namespace
 
 }  // namespace quelt

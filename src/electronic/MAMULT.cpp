@@ -18,13 +18,20 @@ void unpack(const double* P, int n, double* F) {
     for (std::size_t j = 0; j <= i; ++j, ++ij) F[j * ld + i] = F[i * ld + j] = P[ij];
 }
 
+// Square copies of the operands and the product, grown once to the largest order met.
+struct MamultWork {
+  std::vector<double> fa, fb, fc;
+};
+MamultWork work;
+
 }  // namespace
 
 void MAMULT(const double* A, const double* B, double* C, int N, double ONE) {
   if (N <= 0) return;
-  // Square work space, grown once to the largest order met. Both operands are read in full
-  // before C is written, so C may be A or B.
-  static std::vector<double> fa, fb, fc;
+  // Both operands are read in full before C is written, so C may be A or B.
+  std::vector<double>& fa = work.fa;
+  std::vector<double>& fb = work.fb;
+  std::vector<double>& fc = work.fc;
   const std::size_t nn = static_cast<std::size_t>(N) * static_cast<std::size_t>(N);
   if (fa.size() < nn) {
     fa.resize(nn);

@@ -313,54 +313,104 @@ void printSpinDensities(const double* C, int nmicro, const double* vectors, cons
   }
 }
 
+// What the phases of one C.I. call share.
+struct CiCall {
+  bool prnt = false;  // the C.I. printout (MECI with DEBUG, or the report's pass)
+  bool full = false;  // the long printout (with LARGE)
+  int n = 0;          // orbitals
+  int nact = 0;       // active M.O.s
+  int ncore = 0;      // M.O.s below the active space
+  double ecimo[kActiveOrbitals] = {};  // active M.O. energies, later without the active interactions
+  int nmicro = 0;     // microstates kept
+};
+
+void takeActiveEnergies(CiCall& c, const double* EIGS);
+void refuseDegenerateEdge(const CiCall& c, const double* EIGS);
+void printActiveVectors(const CiCall& c, const double* C);
+void formActiveIntegrals(CiCall& c, double* C);
+void chooseMicrostates(CiCall& c);
+void setSpinValues(const CiCall& c);
+void printConfigurations(const CiCall& c);
+void buildCiMatrix(const CiCall& c);
+int solveForState(const CiCall& c);
+
 }  // namespace
 
 double MECI(const double* EIGS, double* C) {
   if (newJob(meci.myCalcno)) setUpJob();
-  auto& s = settings();
-  const auto& mol = MOLSPEC;
-  auto& dims = CIDIMS;
+  const auto& s = settings();
+  CiCall c;
+  c.n = MOLSPEC.NORBTOT;
+  c.nact = s.nactmo;
+  c.ncore = s.ncore;
+  c.prnt = (s.debug && s.meci) || (s.meci && OPTCTL.PASSFLG == 3);
+  c.full = c.prnt && s.large;
+
+  takeActiveEnergies(c, EIGS);
+  refuseDegenerateEdge(c, EIGS);
+  if (c.full) printActiveVectors(c, C);
+  formActiveIntegrals(c, C);
+  chooseMicrostates(c);
+  setSpinValues(c);
+  if (c.nmicro < s.root) {
+    WRITEF(6, "(//10X,'C.I. IS OF SIZE LESS THAN ROOT SPECIFIED')");
+    WRITEF(6, "(10X,'MODIFY SIZE OF C.I. OR ROOT NUMBER')");
+    STOP("C.I. smaller than the root");
+  }
+  if (c.prnt) printConfigurations(c);
+  buildCiMatrix(c);
+  const int selected = solveForState(c);
+
   auto& ci = CIMAT;
-  auto& w = MECIW;
+  for (int k = 1; k <= c.nmicro; ++k) ci.CIVEC(k) = ci.CIVECS.raw()[static_cast<long>(selected - 1) * c.nmicro + k - 1];
+  if (s.esr && OPTCTL.PASSFLG == 3) printSpinDensities(C, c.nmicro, ci.CIVECS.raw(), ci.CIEIG.raw());
+  return ci.CIEIG(selected);
+}
+
+namespace {
+
+void takeActiveEnergies(CiCall& c, const double* EIGS) {
+  for (int k = 1; k <= c.nact; ++k) c.ecimo[k - 1] = EIGS[c.ncore + k - 1];
+  if (c.full) {
+    WRITEF(6, "('  INITIAL EIGENVALUES')");
+    WRITEF(6, "(5F12.6)", reals(c.ecimo, c.nact));
+    WRITEF(6, "(//10X,'NUMBER OF ELECTRONS IN C.I. =',F5.1)", settings().elec);
+  }
+}
+
+// A level just outside the active space and nearly degenerate with one inside it would be
+// treated differently from its partner, so the energy would depend on round-off.
+void refuseDegenerateEdge(const CiCall& c, const double* EIGS) {
+  const int ncore = c.ncore, nact = c.nact;
+  if (settings().geoOk || ncore == 0) return;
+  const bool below = std::fabs(EIGS[ncore] - EIGS[ncore - 1]) < 0.1;
+  const bool above = ncore + nact < c.n && std::fabs(EIGS[ncore + nact] - EIGS[ncore + nact - 1]) < 0.1;
+  if (below || above) {
+    WRITEF(6, "(///10X,A)", "DEGENERATE ENERGY LEVELS DETECTED IN MECI");
+    WRITEF(6, "(10X,A)", "SOME OF THESE LEVELS WOULD BE TREATED BY MECI,");
+    WRITEF(6, "(10X,A)", "WHILE OTHERS WOULD NOT.  THIS WOULD RESULT IN");
+    WRITEF(6, "(10X,A)", "NON-REPRODUCIBLE ELECTRONIC ENERGIES.");
+    WRITEF(6, "(10X,A)", "  JOB STOPPED.  TO CONTINUE, SPECIFY \"GEO-OK\"");
+    STOP("degenerate levels at the edge of the active space");
+  }
+}
+
+void printActiveVectors(const CiCall& c, const double* C) {
+  WRITEF(6, "(//10X,'EIGENVECTORS',/)");
+  for (int i = 1; i <= c.n; ++i) {
+    FItems row;
+    for (int k = 1; k <= c.nact; ++k) row.emplace_back(C[static_cast<long>(c.ncore + k - 1) * c.n + (i - 1)]);
+    WRITEF(6, "(6F12.6)", row);
+  }
+}
+
+// The two-electron integrals over the active M.O.s, the Coulomb and exchange tables, and the
+// M.O. energies without the interactions of the reference occupancy.
+void formActiveIntegrals(CiCall& c, double* C) {
+  const int nact = c.nact;
   const auto& occ = CIWRK.OCCREF;
   const auto& xy = CIINTS;
-  const int n = mol.NORBTOT, nact = s.nactmo, ncore = s.ncore;
-  const bool prnt = (s.debug && s.meci) || (s.meci && OPTCTL.PASSFLG == 3);
-  const bool full = prnt && s.large;
-
-  double ecimo[kActiveOrbitals];
-  for (int k = 1; k <= nact; ++k) ecimo[k - 1] = EIGS[ncore + k - 1];
-  if (full) {
-    WRITEF(6, "('  INITIAL EIGENVALUES')");
-    WRITEF(6, "(5F12.6)", reals(ecimo, nact));
-    WRITEF(6, "(//10X,'NUMBER OF ELECTRONS IN C.I. =',F5.1)", s.elec);
-  }
-
-  // A level just outside the active space and nearly degenerate with one inside it would be
-  // treated differently from its partner, so the energy would depend on round-off.
-  if (!s.geoOk && ncore > 0) {
-    const bool below = std::fabs(EIGS[ncore] - EIGS[ncore - 1]) < 0.1;
-    const bool above = ncore + nact < n && std::fabs(EIGS[ncore + nact] - EIGS[ncore + nact - 1]) < 0.1;
-    if (below || above) {
-      WRITEF(6, "(///10X,A)", "DEGENERATE ENERGY LEVELS DETECTED IN MECI");
-      WRITEF(6, "(10X,A)", "SOME OF THESE LEVELS WOULD BE TREATED BY MECI,");
-      WRITEF(6, "(10X,A)", "WHILE OTHERS WOULD NOT.  THIS WOULD RESULT IN");
-      WRITEF(6, "(10X,A)", "NON-REPRODUCIBLE ELECTRONIC ENERGIES.");
-      WRITEF(6, "(10X,A)", "  JOB STOPPED.  TO CONTINUE, SPECIFY \"GEO-OK\"");
-      STOP("degenerate levels at the edge of the active space");
-    }
-  }
-
-  if (full) {
-    WRITEF(6, "(//10X,'EIGENVECTORS',/)");
-    for (int i = 1; i <= n; ++i) {
-      FItems row;
-      for (int k = 1; k <= nact; ++k) row.emplace_back(C[static_cast<long>(ncore + k - 1) * n + (i - 1)]);
-      WRITEF(6, "(6F12.6)", row);
-    }
-  }
-
-  IJKL(C + static_cast<long>(ncore) * n, C, ncore, nact, SCFOLD.RAW.raw(), SCFOLD.RAW.size());
+  IJKL(C + static_cast<long>(c.ncore) * c.n, C, c.ncore, nact, SCFOLD.RAW.raw(), SCFOLD.RAW.size());
   auto& xj = CIENER.XJ;
   auto& xk = CIENER.XK;
   for (int i = 1; i <= nact; ++i)
@@ -369,10 +419,10 @@ double MECI(const double* EIGS, double* C) {
       xk(i, j) = xj(i, j) - xy(i, j, i, j);
     }
   for (int i = 1; i <= nact; ++i)
-    for (int j = 1; j <= nact; ++j) ecimo[i - 1] -= (xj(i, j) + xk(i, j)) * occ(j);
-  if (full) {
+    for (int j = 1; j <= nact; ++j) c.ecimo[i - 1] -= (xj(i, j) + xk(i, j)) * occ(j);
+  if (c.full) {
     WRITEF(6, "(/,5X,'EIGENVALUES AFTER REMOVAL OF INTER-ELECTRONIC INTERACTIONS',/)");
-    WRITEF(6, "(6F12.6)", reals(ecimo, nact));
+    WRITEF(6, "(6F12.6)", reals(c.ecimo, nact));
     WRITEF(6, "(///10X,'TWO-ELECTRON J-INTEGRALS',/)");
     for (int i = 1; i <= nact; ++i) {
       FItems row;
@@ -388,24 +438,26 @@ double MECI(const double* EIGS, double* C) {
   }
   for (int i = 1; i <= nact; ++i)
     for (int j = 1; j <= nact; ++j) xk(i, j) *= 0.5;
+}
 
+// The microstates, read once per job (MICROS) or generated, with their diagonal energies over
+// the reference; only the lowest are kept, the highest diagonal energy going first.
+void chooseMicrostates(CiCall& c) {
+  auto& s = settings();
   int nmicro;
   if (s.micros) {
     if (!s.microsRead) {
-      s.nmicroRead = readMicrostates(prnt);
+      s.nmicroRead = readMicrostates(c.prnt);
       s.microsRead = true;
     }
     nmicro = s.nmicroRead;
   } else {
-    nmicro = generateMicrostates(prnt);
+    nmicro = generateMicrostates(c.prnt);
   }
-
-  const double gse = referenceEnergy(ecimo, nact);
+  const double gse = referenceEnergy(c.ecimo, c.nact);
   double* const diag = work.diag;
   for (int k = 1; k <= nmicro; ++k)
-    diag[k - 1] = DIAGI(&ROTMAT.MSALPH(1, k), &ROTMAT.MSBETA(1, k), ecimo, xy, nact) - gse;
-
-  // Only the lowest microstates are kept: the highest diagonal energy goes first.
+    diag[k - 1] = DIAGI(&ROTMAT.MSALPH(1, k), &ROTMAT.MSBETA(1, k), c.ecimo, CIINTS, c.nact) - gse;
   while (nmicro > kCiMicrostates) {
     int top = 1;
     for (int k = 2; k <= nmicro; ++k)
@@ -413,76 +465,88 @@ double MECI(const double* EIGS, double* C) {
     dropMicrostate(top, nmicro, diag);
   }
   if (s.micros) s.nmicroRead = nmicro;
+  c.nmicro = nmicro;
+}
 
+// Each microstate's alpha count and its share of S**2, and the C.I. dimensions.
+void setSpinValues(const CiCall& c) {
+  auto& w = MECIW;
   double* const g = work.g;
-  for (int k = 1; k <= nmicro; ++k) {
+  for (int k = 1; k <= c.nmicro; ++k) {
     int nalpha = 0, ndouble = 0;
-    for (int o = 1; o <= nact; ++o) {
+    for (int o = 1; o <= c.nact; ++o) {
       nalpha += ROTMAT.MSALPH(o, k);
       ndouble += ROTMAT.MSALPH(o, k) * ROTMAT.MSBETA(o, k);
     }
     w.NALMIC(k) = nalpha;
-    const double sz2 = s.elec - 2.0 * nalpha;
+    const double sz2 = settings().elec - 2.0 * nalpha;
     g[k - 1] = 4.0 * ndouble - sz2 * sz2;
   }
-  dims.NACTMO = nact;
-  dims.NMICRO = nmicro;
-  dims.NCORE = ncore;
+  auto& dims = CIDIMS;
+  dims.NACTMO = c.nact;
+  dims.NMICRO = c.nmicro;
+  dims.NCORE = c.ncore;
+}
 
-  if (nmicro < s.root) {
-    WRITEF(6, "(//10X,'C.I. IS OF SIZE LESS THAN ROOT SPECIFIED')");
-    WRITEF(6, "(10X,'MODIFY SIZE OF C.I. OR ROOT NUMBER')");
-    STOP("C.I. smaller than the root");
-  }
-
-  if (prnt) {
-    FItems numbers;
-    for (int k = 1; k <= nact; ++k) numbers.emplace_back(ncore + k);
-    WRITEF(6, "(/,' CONFIGURATIONS CONSIDERED IN C.I.      ',/               ' M.O. NUMBER :      ',10I4)", numbers);
-    WRITEF(6, "('          ENERGY')");
-    for (int k = 1; k <= nmicro; ++k) {
-      FItems a{k}, b{diag[k - 1]};
-      for (int o = 1; o <= nact; ++o) {
-        a.emplace_back(ROTMAT.MSALPH(o, k));
-        b.emplace_back(ROTMAT.MSBETA(o, k));
-      }
-      WRITEF(6, "(/10X,I4,6X,10I4)", a);
-      WRITEF(6, "(6X,F10.4,4X,10I4)", b);
+void printConfigurations(const CiCall& c) {
+  FItems numbers;
+  for (int k = 1; k <= c.nact; ++k) numbers.emplace_back(c.ncore + k);
+  WRITEF(6, "(/,' CONFIGURATIONS CONSIDERED IN C.I.      ',/               ' M.O. NUMBER :      ',10I4)", numbers);
+  WRITEF(6, "('          ENERGY')");
+  for (int k = 1; k <= c.nmicro; ++k) {
+    FItems a{k}, b{work.diag[k - 1]};
+    for (int o = 1; o <= c.nact; ++o) {
+      a.emplace_back(ROTMAT.MSALPH(o, k));
+      b.emplace_back(ROTMAT.MSBETA(o, k));
     }
+    WRITEF(6, "(/10X,I4,6X,10I4)", a);
+    WRITEF(6, "(6X,F10.4,4X,10I4)", b);
   }
+}
 
-  for (int k = 1; k <= nmicro; ++k) ci.CIDIAG(k) = diag[k - 1];
-  MECIH(ci.CIDIAG.raw(), ci.CIMATX.raw(), nact, nmicro);
-  if (full) {
+void buildCiMatrix(const CiCall& c) {
+  auto& ci = CIMAT;
+  const int nmicro = c.nmicro;
+  for (int k = 1; k <= nmicro; ++k) ci.CIDIAG(k) = work.diag[k - 1];
+  MECIH(ci.CIDIAG.raw(), ci.CIMATX.raw(), c.nact, nmicro);
+  if (c.full) {
     WRITEF(6, "(//,' C.I. MATRIX')");
     if (nmicro > SIZES.orbitals) WRITEF(6, "('   (OUTPUT HAS BEEN TRUNCATED)')");
     VECPRT(ci.CIMATX.raw(), -std::min(nmicro, SIZES.orbitals));
-  } else if (prnt) {
+  } else if (c.prnt) {
     WRITEF(6, "(//,' DIAGONAL OF C.I. MATRIX')");
     WRITEF(6, "(5F13.6)", reals(ci.CIDIAG.raw(), nmicro));
   }
+}
 
-  // The lowest states; the vectors are held with leading dimension nmicro.
+// The lowest states (vectors held with leading dimension nmicro), their S**2, and the state the
+// job asks for: the root-th state, or the root-th of the wanted spin. A state that is not there
+// ends the run with the count of the states of each spin.
+int solveForState(const CiCall& c) {
+  const auto& s = settings();
+  const auto& w = MECIW;
+  auto& ci = CIMAT;
+  const int nmicro = c.nmicro;
   const int nroot = std::min(s.root + 10, nmicro);
   double* vectors = ci.CIVECS.raw();
   HQRII(ci.CIMATX.raw(), nmicro, nroot, ci.CIEIG.raw(), vectors);
   int selected = s.target < -0.1 ? s.root : 0;
-  if (full) {
+  if (c.full) {
     WRITEF(6, "(//20X,'STATE VECTORS',//)");
     int rows = nmicro;
     MATOUT(vectors, ci.CIEIG.raw(), nroot, rows, nmicro);
   }
 
-  if (prnt)
-    WRITEF(6, "(/,/,/,' STATE ENERGIES ',' EXPECTATION VALUE OF S**2  S FROM S**2=S(S+1)',/,/)");
+  if (c.prnt) WRITEF(6, "(/,/,/,' STATE ENERGIES ',' EXPECTATION VALUE OF S**2  S FROM S**2=S(S+1)',/,/)");
+  const double* const g = work.g;
   int tally[7] = {0, 0, 0, 0, 0, 0, 0};
   int matching = 0;
   for (int i = 1; i <= nroot; ++i) {
-    const double* c = vectors + static_cast<long>(i - 1) * nmicro;
+    const double* v = vectors + static_cast<long>(i - 1) * nmicro;
     double sum = 0.0, pairs = 0.0;
     for (int k = 1; k <= nmicro; ++k) {
-      sum += g[k - 1] * c[k - 1] * c[k - 1];
-      for (int p = 1; p < w.NPART(k); ++p) pairs += c[k - 1] * c[w.IPART(k, p) - 1];
+      sum += g[k - 1] * v[k - 1] * v[k - 1];
+      for (int p = 1; p < w.NPART(k); ++p) pairs += v[k - 1] * v[w.IPART(k, p) - 1];
     }
     const double s2 = s.elec * 0.5 - 0.25 * sum + 2.0 * pairs;
     const double spin = (std::sqrt(std::max(0.0, 4.0 * s2 + 1.0)) - 1.0) * 0.5;
@@ -493,7 +557,9 @@ double MECI(const double* EIGS, double* C) {
     // Multiplicities above the seventh have no name here and are not counted.
     const int mult = static_cast<int>(2.0 * spin + 1.5);
     if (mult >= 1 && mult <= 7) ++tally[mult - 1];
-    if (prnt) WRITEF(6, "(I5,F12.6,3X,A8,F15.5,F10.5)", i, ci.CIEIG(i), mult >= 1 && mult <= 7 ? kMultiplicity[mult - 1] : "        ", s2, spin);
+    if (c.prnt)
+      WRITEF(6, "(I5,F12.6,3X,A8,F15.5,F10.5)", i, ci.CIEIG(i), mult >= 1 && mult <= 7 ? kMultiplicity[mult - 1] : "        ",
+             s2, spin);
   }
 
   if (selected == 0) {
@@ -504,10 +570,9 @@ double MECI(const double* EIGS, double* C) {
       if (tally[k] > 0) WRITEF(6, "((24X,A8,I4))", kMultiplicity[k], tally[k]);
     STOP("state not present");
   }
-  for (int k = 1; k <= nmicro; ++k) ci.CIVEC(k) = vectors[static_cast<long>(selected - 1) * nmicro + k - 1];
-
-  if (s.esr && OPTCTL.PASSFLG == 3) printSpinDensities(C, nmicro, vectors, ci.CIEIG.raw());
-  return ci.CIEIG(selected);
+  return selected;
 }
+
+}  // namespace
 
 }  // namespace quelt

@@ -11,6 +11,78 @@
 
 namespace quelt {
 
+namespace {
+
+// The squared distances 14..69 between the charges of two atoms with p orbitals, with the
+// additive terms of the charge pairs (dipole-dipole, dipole-quadrupole, quadrupole-dipole,
+// quadrupole-quadrupole), r in bohr.
+void pairDistances(const MultipoleAtom& A, const MultipoleAtom& B, double r, double axx, double adq, double aqd,
+                   double aqq, double d[70]) {
+  const double r2 = r * r;
+  const double DA = A.DD, QA = 2 * A.QQ, DB = B.DD, QB = 2 * B.QQ;
+  const double qa = A.QQ, qb = B.QQ;
+  auto sq = [](double x) { return x * x; };
+  d[14] = r2 + axx + sq(DA - DB);
+  d[15] = r2 + axx + sq(DA + DB);
+  d[16] = sq(r + DA - DB) + axx;
+  d[17] = sq(r - DA + DB) + axx;
+  d[18] = sq(r - DA - DB) + axx;
+  d[19] = sq(r + DA + DB) + axx;
+  d[20] = sq(r + DA) + adq;
+  d[21] = d[20] + QB * QB;
+  d[22] = sq(r - DA) + adq;
+  d[23] = d[22] + QB * QB;
+  d[24] = sq(r - DB) + aqd;
+  d[25] = d[24] + QA * QA;
+  d[26] = sq(r + DB) + aqd;
+  d[27] = d[26] + QA * QA;
+  d[28] = sq(r + DA - QB) + adq;
+  d[29] = sq(r - DA - QB) + adq;
+  d[30] = sq(r + DA + QB) + adq;
+  d[31] = sq(r - DA + QB) + adq;
+  d[32] = sq(r + QA - DB) + aqd;
+  d[33] = sq(r + QA + DB) + aqd;
+  d[34] = sq(r - QA - DB) + aqd;
+  d[35] = sq(r - QA + DB) + aqd;
+  d[36] = r2 + aqq;
+  d[37] = d[36] + sq(QA - QB);
+  d[38] = d[36] + sq(QA + QB);
+  d[39] = d[36] + QA * QA;
+  d[40] = d[36] + QB * QB;
+  d[41] = d[39] + QB * QB;
+  d[42] = sq(r - QB) + aqq;
+  d[43] = d[42] + QA * QA;
+  d[44] = sq(r + QB) + aqq;
+  d[45] = d[44] + QA * QA;
+  d[46] = sq(r + QA) + aqq;
+  d[47] = d[46] + QB * QB;
+  d[48] = sq(r - QA) + aqq;
+  d[49] = d[48] + QB * QB;
+  d[50] = sq(r + QA - QB) + aqq;
+  d[51] = sq(r + QA + QB) + aqq;
+  d[52] = sq(r - QA - QB) + aqq;
+  d[53] = sq(r - QA + QB) + aqq;
+  // the off-axis quadrupole charges sit at the undoubled separations
+  d[54] = sq(DA - qb) + sq(r - qb) + adq;
+  d[55] = sq(DA - qb) + sq(r + qb) + adq;
+  d[56] = sq(DA + qb) + sq(r - qb) + adq;
+  d[57] = sq(DA + qb) + sq(r + qb) + adq;
+  d[58] = sq(r + qa) + sq(qa - DB) + aqd;
+  d[59] = sq(r - qa) + sq(qa - DB) + aqd;
+  d[60] = sq(r + qa) + sq(qa + DB) + aqd;
+  d[61] = sq(r - qa) + sq(qa + DB) + aqd;
+  d[62] = sq(r + qa - qb) + sq(qa - qb) + aqq;
+  d[63] = sq(r + qa - qb) + sq(qa + qb) + aqq;
+  d[64] = sq(r + qa + qb) + sq(qa - qb) + aqq;
+  d[65] = sq(r + qa + qb) + sq(qa + qb) + aqq;
+  d[66] = sq(r - qa - qb) + sq(qa - qb) + aqq;
+  d[67] = sq(r - qa - qb) + sq(qa + qb) + aqq;
+  d[68] = sq(r - qa + qb) + sq(qa - qb) + aqq;
+  d[69] = sq(r - qa + qb) + sq(qa + qb) + aqq;
+}
+
+}  // namespace
+
 void reppMultipole(const MultipoleAtom& A, const MultipoleAtom& B, double R, double RI[22], double CORE[8]) {
   // The hartree and its halvings as the model was fitted with them.
   constexpr double ev = 27.21, ev1 = 13.605, ev2 = 6.8025;
@@ -68,67 +140,8 @@ void reppMultipole(const MultipoleAtom& A, const MultipoleAtom& B, double R, dou
     ri(12) = EE + EQXX;
   }
   if (A.sp && B.sp) {
-    const double DA = A.DD, QA = 2 * A.QQ, DB = B.DD, QB = 2 * B.QQ;
-    const double qa = A.QQ, qb = B.QQ;
     const double axx = rho(A.AD, B.AD), adq = rho(A.AD, B.AQ), aqd = rho(A.AQ, B.AD), aqq = rho(A.AQ, B.AQ);
-    auto sq = [](double x) { return x * x; };
-    d[14] = r2 + axx + sq(DA - DB);
-    d[15] = r2 + axx + sq(DA + DB);
-    d[16] = sq(r + DA - DB) + axx;
-    d[17] = sq(r - DA + DB) + axx;
-    d[18] = sq(r - DA - DB) + axx;
-    d[19] = sq(r + DA + DB) + axx;
-    d[20] = sq(r + DA) + adq;
-    d[21] = d[20] + QB * QB;
-    d[22] = sq(r - DA) + adq;
-    d[23] = d[22] + QB * QB;
-    d[24] = sq(r - DB) + aqd;
-    d[25] = d[24] + QA * QA;
-    d[26] = sq(r + DB) + aqd;
-    d[27] = d[26] + QA * QA;
-    d[28] = sq(r + DA - QB) + adq;
-    d[29] = sq(r - DA - QB) + adq;
-    d[30] = sq(r + DA + QB) + adq;
-    d[31] = sq(r - DA + QB) + adq;
-    d[32] = sq(r + QA - DB) + aqd;
-    d[33] = sq(r + QA + DB) + aqd;
-    d[34] = sq(r - QA - DB) + aqd;
-    d[35] = sq(r - QA + DB) + aqd;
-    d[36] = r2 + aqq;
-    d[37] = d[36] + sq(QA - QB);
-    d[38] = d[36] + sq(QA + QB);
-    d[39] = d[36] + QA * QA;
-    d[40] = d[36] + QB * QB;
-    d[41] = d[39] + QB * QB;
-    d[42] = sq(r - QB) + aqq;
-    d[43] = d[42] + QA * QA;
-    d[44] = sq(r + QB) + aqq;
-    d[45] = d[44] + QA * QA;
-    d[46] = sq(r + QA) + aqq;
-    d[47] = d[46] + QB * QB;
-    d[48] = sq(r - QA) + aqq;
-    d[49] = d[48] + QB * QB;
-    d[50] = sq(r + QA - QB) + aqq;
-    d[51] = sq(r + QA + QB) + aqq;
-    d[52] = sq(r - QA - QB) + aqq;
-    d[53] = sq(r - QA + QB) + aqq;
-    // the off-axis quadrupole charges sit at the undoubled separations
-    d[54] = sq(DA - qb) + sq(r - qb) + adq;
-    d[55] = sq(DA - qb) + sq(r + qb) + adq;
-    d[56] = sq(DA + qb) + sq(r - qb) + adq;
-    d[57] = sq(DA + qb) + sq(r + qb) + adq;
-    d[58] = sq(r + qa) + sq(qa - DB) + aqd;
-    d[59] = sq(r - qa) + sq(qa - DB) + aqd;
-    d[60] = sq(r + qa) + sq(qa + DB) + aqd;
-    d[61] = sq(r - qa) + sq(qa + DB) + aqd;
-    d[62] = sq(r + qa - qb) + sq(qa - qb) + aqq;
-    d[63] = sq(r + qa - qb) + sq(qa + qb) + aqq;
-    d[64] = sq(r + qa + qb) + sq(qa - qb) + aqq;
-    d[65] = sq(r + qa + qb) + sq(qa + qb) + aqq;
-    d[66] = sq(r - qa - qb) + sq(qa - qb) + aqq;
-    d[67] = sq(r - qa - qb) + sq(qa + qb) + aqq;
-    d[68] = sq(r - qa + qb) + sq(qa - qb) + aqq;
-    d[69] = sq(r - qa + qb) + sq(qa + qb) + aqq;
+    pairDistances(A, B, r, axx, adq, aqd, aqq, d);
     for (int k = 14; k <= 69; ++k) inv(k);
     ppMultipoleTerms(t, EE, EDZ, DZE, EQXX, EQZZ, QXXE, QZZE, ri);
   }

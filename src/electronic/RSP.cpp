@@ -25,18 +25,29 @@
 #endif
 
 namespace quelt {
+namespace {
+
+// The machine constants, found on the first call of the run, and the work space of the
+// reduction, grown once to the largest order met.
+struct RspWork {
+  bool haveConstants = false;
+  double eps = 0.0, eta = 0.0;
+  std::vector<double> fv1, fv2;  // subdiagonal and its squares
+  std::vector<double> s;         // Z^T u of the back-transformation
+};
+RspWork work;
+
+}  // namespace
 
 void RSP(double* A, int N, int MATZ, double* W, double* Z) {
-  // Machine constants, found on the first call of the run.
-  static bool first = true;
-  static double eps = 0.0, eta = 0.0;
-  if (first) {
-    EPSETA(eps, eta);
-    first = false;
+  if (!work.haveConstants) {
+    EPSETA(work.eps, work.eta);
+    work.haveConstants = true;
   }
+  const double eps = work.eps;
   if (N <= 0) return;
-  // Subdiagonal and its squares; grown once to the largest order met.
-  static std::vector<double> fv1, fv2;
+  std::vector<double>& fv1 = work.fv1;
+  std::vector<double>& fv2 = work.fv2;
   if (static_cast<int>(fv1.size()) < N) {
     fv1.resize(static_cast<std::size_t>(N));
     fv2.resize(static_cast<std::size_t>(N));
@@ -364,7 +375,7 @@ void TQL2(int NM, int N, double* D, double* E, double* Z, int& IERR, double EPS)
 void TRBAK3(int NM, int N, int /*NV*/, const double* A, int M, double* Z) {
   if (M <= 0 || N <= 1) return;
   // Z^T u for every column at once, then the rank-one correction.
-  static std::vector<double> s;
+  std::vector<double>& s = work.s;
   if (static_cast<int>(s.size()) < M) s.resize(static_cast<std::size_t>(M));
   const int inc = 1;
   const double one = 1.0, zero = 0.0, minusOne = -1.0;

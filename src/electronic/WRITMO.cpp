@@ -20,6 +20,7 @@
 #include "control/control.h"
 #include "electronic/electronic.h"
 #include "properties/properties.h"
+#include "shared/constants.h"
 #include "shared/format.h"
 #include "shared/state.h"
 #include "shared/stop.h"
@@ -30,8 +31,6 @@
 namespace quelt {
 namespace {
 
-// The program's version number, printed in the report's header and the summary.
-constexpr double kVersion = 6.03;
 constexpr double kDegreesPerRadian = 57.29577951;
 
 // Closing sentences by termination code 1..16.
@@ -185,21 +184,6 @@ void writeEigenvalues(const Array1<double>& e, int n) {
   FItems v;
   for (int i = 1; i <= n; ++i) v.emplace_back(e(i));
   WRITEF(6, "(8F10.5)", v);
-}
-
-// The number of atoms in the unit cell for the band structure: the first number after the first
-// comma that follows " K=". It indexes the orbital ranges, so it must name a real atom.
-int cellAtomCount(int column) {
-  const int nat = MOLSPEC.NATREAL;
-  const std::string rest = KEYLINE.substr(static_cast<std::size_t>(column - 1));
-  const int comma = INDEX(rest, ",");
-  const double value = comma == 0 ? 0.0 : READA(KEYLINE, column + comma - 1);
-  if (comma == 0 || !(value >= 0.5 && value < nat + 0.5)) {
-    WRITEF(6, "(//,A,/,A,I5)", " K= MUST BE FOLLOWED BY A COMMA AND THE NUMBER OF ATOMS IN THE UNIT CELL,",
-           " A WHOLE NUMBER FROM 1 TO", nat);
-    STOP("band structure: no valid atom count of the unit cell after K=");
-  }
-  return static_cast<int>(std::lround(value));
 }
 
 // The spin densities, (SZ) and (S**2) of a UHF job; PALPHA holds the spin density while they are
@@ -371,7 +355,7 @@ void WRITMO(double& TSTART, double& HFORM) {
   if (ITCOUNT.SCFSTAT == 2) stopAfterFailedScf();
 
   FinalPoint fp;
-  fp.cartesian = ZMCONN.NA(1) == 99;
+  fp.cartesian = ZMCONN.NA(1) == kCartesianInput;
   printEnergies(r, HFORM);
   warnIfNotStationary(r);
   if (r.path) printReactionCoordinate(r, fp.cartesian);
@@ -412,7 +396,7 @@ Results startReport() {
   r.ci = hasKey(keys, " C.I.");
   r.path = PATHCT.PATHAT != 0;
   r.method = hasKey(keys, " MINDO") ? "MINDO/3" : hasKey(keys, " AM1") ? "  AM1  " : hasKey(keys, " PM3") ? "  PM3  " : " MNDO  ";
-  r.f = ZMCONN.NA(1) == 99 ? 1.0 : kDegreesPerRadian;
+  r.f = ZMCONN.NA(1) == kCartesianInput ? 1.0 : kDegreesPerRadian;
   grad.GNORM = opt.NVAR > 0 ? std::sqrt(DOT(grad.GRAD.raw(), grad.GRAD.raw(), opt.NVAR)) : 0.0;
   return r;
 }
@@ -620,13 +604,14 @@ void printChargesAndDipole(Results& r, FinalPoint& fp) {
 void printBands(const Results& r) {
   const int k = INDEX(KEYLINE, " K=");
   if (k == 0) return;
-  [[maybe_unused]] const double step = READA(KEYLINE, k);
-  [[maybe_unused]] const int cellOrbitals = MOLSPEC.ORBLST(cellAtomCount(k));
+  const double step = READA(KEYLINE, k);
+  const int cellOrbitals = MOLSPEC.ORBLST(bandCellAtoms(k));
+  const int norbs = MOLSPEC.NORBTOT;
   if (r.uhf) WRITEF(6, "(A)", "  ALPHA BANDS");
-  // HOOK(BRLZON): BRLZON(FOCKM.FALPHA, work, NORBTOT, three SCFSCR arrays, cellOrbitals, step, 2).
+  bandStructure(FOCKM.FALPHA.raw(), norbs, cellOrbitals, step, 2, SCFSCR.start(1), SCFSCR.start(3), SCFSCR.length);
   if (r.uhf) {
     WRITEF(6, "(A)", "  BETA BANDS");
-    // HOOK(BRLZON): the same call with FOCKM.FBETA.
+    bandStructure(FOCKM.FBETA.raw(), norbs, cellOrbitals, step, 2, SCFSCR.start(1), SCFSCR.start(3), SCFSCR.length);
   }
 }
 

@@ -9,10 +9,16 @@ namespace quelt::detail {
 // A (N, N) column-major, 0-based here. A pivot with |pivot| < singularBelow (or an exactly zero
 // pivot when singularBelow is 0) gives D = 0 and an immediate return. After each multiplication
 // |D| is held at or below cap, keeping its sign.
+// The interchanges of each step, kept until the end to unscramble the inverse; grown once to
+// the largest order met and written before they are read.
+struct GaussJordanWork {
+  std::vector<int> rowOf, colOf;
+};
+inline GaussJordanWork gaussJordanWork;
+
 inline void gaussJordanInverse(double* A, int N, double& D, double singularBelow, double cap) {
-  // Interchanges of each step, kept until the end to unscramble the inverse; grown once to the
-  // largest order met.
-  static std::vector<int> rowOf, colOf;
+  std::vector<int>& rowOf = gaussJordanWork.rowOf;
+  std::vector<int>& colOf = gaussJordanWork.colOf;
   if (static_cast<int>(rowOf.size()) < N) {
     rowOf.resize(static_cast<std::size_t>(N));
     colOf.resize(static_cast<std::size_t>(N));

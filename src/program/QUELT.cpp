@@ -142,7 +142,7 @@ void runJob() {
   OPTCTL.PASSFLG = 1;
   if (ITCOUNT.TERMCODE >= 0) WRITMO(OPTCTL.TSTART, HFORM);
   if (hasKey(KEYLINE, "POLAR")) {
-    // HOOK(POLAR): polarisabilities.
+    POLAR();
   }
   if (hasKey(KEYLINE, " ESP")) {
     ESP();

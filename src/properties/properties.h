@@ -1,11 +1,14 @@
 // Properties: the analyses the results report adds on request (populations in the Slater basis,
 // bond orders and valencies, the bonding share of each molecular orbital), the data files for
-// outside graphics programs, and the electrostatic-potential charges. They read the final matrices of the job from the shared areas.
+// outside graphics programs, and the electrostatic-potential charges. They read the final
+// matrices of the job from the shared areas.
 //
 // Array arguments are raw double* to element 1 (the 1-based convention of the shared areas);
 // eigenvector sets have leading dimension NORBTOT, one M.O. per column; packed symmetric
 // matrices are lower triangles by rows (packedIndex in shared/array.h).
 #pragma once
+#include <complex>
+#include <functional>
 
 namespace quelt {
 
@@ -24,6 +27,61 @@ void MOLVAL(const double* C, const double* P, int NORBTOT, double FACTOR);
 // Prints the bond-index matrix between the real atoms from the packed total density P, with the
 // atomic valencies on its diagonal.
 void BONDS(const double* P);
+
+// ---- Polarisabilities, polymer bands and the interface records
+
+// Finite-field polarisabilities of the job's molecule: makes the job Cartesian with no variables
+// (on the principal axes unless LET), computes the zero-field heat and hands it to FFHPOL. A
+// polymer is refused with a message. The job stays Cartesian afterwards.
+void POLAR();
+// Dipole, polarisability and the two hyperpolarisabilities from 36 SCF runs under uniform fields,
+// by energy (E4) and dipole (DIP) differences, printed; HEAT the zero-field heat (kcal/mol),
+// ATPOLSUM the sum of the additive atomic polarisabilities (cubic angstrom). Ends with the field
+// off and the zero-field SCF in the shared areas again.
+void FFHPOL(double HEAT, double ATPOLSUM, double* WORK);
+// Dipole (debye, VECTOR(3)) of the current total density: point charges and s-p hybrid terms,
+// with the sign the field runs difference.
+void DIPIND(double* VECTOR);
+// The function that stands in for DIPIND in the field runs when a unit test sets it (the heats
+// come through driverEnergy, drivers/drivers.h); production code leaves it empty.
+using DipoleSource = std::function<void(double* VECTOR)>;
+extern DipoleSource dipoleForTests;
+
+// Band curves of a chain of N / NCELL cells from the packed matrix F of order N: at each k of
+// 0, STEP, ..., 0.5 the eigenvalues of the cell's folded Hermitian matrix H (NCELL x NCELL, single
+// precision) into W and then BANDS (NCELL x k-points, band fastest). MODE 2: F the Fock matrix
+// (eV), bands printed and their density of states; MODE 1: F the mass-weighted force constants,
+// bands printed in cm-1, then the run stops. FSQ (N x N) receives F unpacked.
+void BRLZON(const double* F, double* FSQ, int N, std::complex<float>* H, float* W, double* BANDS, int NCELL,
+            double STEP, int MODE);
+// Density of states of NBAND band curves at NK k-points (BANDS is overwritten) in NBIN bins of
+// [EMIN, EMAX], normalised to one state per band, printed.
+void DOFS(double* BANDS, int NBAND, int NK, double* DOS, int NBIN, double EMIN, double EMAX);
+// The band structure of " K=": checks the request (the run stops with a message unless
+// 0 < STEP <= 0.5 and the bands fit into BANDCAP reals of BANDS), then BRLZON with FSQ, BANDS and
+// its own single-precision work.
+void bandStructure(const double* F, int N, int NCELL, double STEP, int MODE, double* FSQ, double* BANDS, long BANDCAP);
+// The atoms of the unit cell for " K=" at column K of the keyword line: the first number after
+// the next comma, rounded; the run stops with a message unless it names 1 to NATREAL atoms.
+int bandCellAtoms(int K);
+// k-points of a band structure with the step STEP.
+int bandKPoints(double STEP);
+// Stops the run with a message unless 0 < STEP <= 0.5 and NCELL bands at every k-point fit
+// into CAPACITY reals.
+void checkBandRequest(double STEP, int NCELL, long CAPACITY);
+
+// Text records for a modelling package on unit 16 (connected to "fort.16" unless a caller
+// connected it first). A failed write prints the writer's error text on the listing; the run
+// goes on. Mulliken populations and charges from the packed density P (FLAG 0: header only):
+void QLTPOP(const double* P, int FLAG);
+// The molecule summary: N atoms (XYZ 3 per atom, charges Q), K, the orbital energies EIG around
+// NOCCUP, heat, ionisation potential, charge and dipole.
+void QLTSYB(int N, const double* XYZ, const double* Q, int K, const double* EIG, int NOCCUP, double HF, double IP,
+            int ICHARGE, double DIP);
+// The packed bond-index matrix B of order N.
+void QLTBDS(const double* B, int N);
+// Connects unit 16 to its default file when nothing else has.
+void connectInterfaceUnit();
 
 // ---- Electrostatic-potential charges: sampling points, the potential there, the charge fit
 

@@ -147,6 +147,7 @@ class Parser {
     }
   }
 
+  // One format item: an optional sign and count, then what they apply to.
   void item(int depth) {
     std::size_t start = pos_;
     int sign = 0;
@@ -157,57 +158,19 @@ class Parser {
     int r = number();
     if (sign != 0 && (r < 0 || peek() != 'P')) failAt(start, "has a sign that is not part of a scale factor");
     char c = peek();
-    auto needPositive = [&](const char* what) {
-      if (r == 0) failAt(start, std::string("has a zero ") + what);
-    };
     switch (c) {
-      case '(': {
-        needPositive("repeat count");
-        if (depth + 1 > kMaxDepth)
-          fail("nests groups deeper than " + std::to_string(kMaxDepth) + " levels");
-        std::size_t open = f_.edits.size();
-        add(Op::GroupStart, start).repeat = r < 0 ? 1 : r;
-        ++pos_;
-        close(start);
-        list(depth + 1);
-        add(Op::GroupEnd, pos_ - 1).len = 1;
-        f_.edits[open].n = static_cast<int>(f_.edits.size() - 1);
-        f_.edits.back().n = static_cast<int>(open);
+      case '(':
+        group(start, r, depth);
         return;
-      }
-      case '\'': {
-        if (r >= 0) failAt(start, "has a repeat count before a literal");
-        ++pos_;
-        std::string t;
-        for (;;) {
-          if (pos_ >= s_.size()) failAt(start, "has a literal without its closing quote");
-          if (s_[pos_] == '\'') {
-            if (pos_ + 1 < s_.size() && s_[pos_ + 1] == '\'') {
-              t.push_back('\'');
-              pos_ += 2;
-              continue;
-            }
-            ++pos_;
-            break;
-          }
-          t.push_back(s_[pos_++]);
-        }
-        add(Op::Literal, start).text = std::move(t);
-        close(start);
+      case '\'':
+        quotedLiteral(start, r);
         return;
-      }
-      case 'H': {
-        if (r <= 0) failAt(start, "has an H literal without a positive character count");
-        ++pos_;
-        if (pos_ + static_cast<std::size_t>(r) > s_.size()) failAt(start, "has an H literal that runs past the end");
-        add(Op::Literal, start).text = std::string(s_.substr(pos_, static_cast<std::size_t>(r)));
-        pos_ += static_cast<std::size_t>(r);
-        close(start);
+      case 'H':
+        hollerith(start, r);
         return;
-      }
       case 'X':
         if (r < 0) failAt(start, "has X without a count");
-        needPositive("count");
+        needPositive(r, start, "count");
         ++pos_;
         add(Op::Skip, start).n = r;
         close(start);
@@ -218,19 +181,11 @@ class Parser {
         add(Op::Scale, start).n = sign < 0 ? -r : r;
         close(start);
         return;
-      case 'T': {
-        if (r >= 0) failAt(start, "has a repeat count before T");
-        ++pos_;
-        char nx = peek();
-        if (nx == 'L' || nx == 'R') failAt(start, "has an edit descriptor the program does not use");
-        int col = number();
-        if (col <= 0) failAt(start, "has T without a positive column");
-        add(Op::Tab, start).n = col;
-        close(start);
+      case 'T':
+        tab(start, r);
         return;
-      }
       case '/': {
-        needPositive("repeat count");
+        needPositive(r, start, "repeat count");
         ++pos_;
         for (int i = 0; i < (r < 0 ? 1 : r); ++i) {
           add(Op::Slash, start);
@@ -243,44 +198,110 @@ class Parser {
       case 'E':
       case 'D':
       case 'G':
-      case 'A': {
-        needPositive("repeat count");
-        ++pos_;
-        Edit e;
-        e.op = Op::Data;
-        e.code = c;
-        e.repeat = r < 0 ? 1 : r;
-        e.col = static_cast<int>(start) + 1;
-        int w = number();
-        if (w == 0) failAt(start, std::string("has a zero width for ") + c);
-        if (c == 'A') {
-          e.w = w < 0 ? 0 : w;
-        } else {
-          if (w < 0) failAt(start, std::string("has ") + c + " without a width");
-          e.w = w;
-          bool point = peek() == '.';
-          if (point) ++pos_;
-          if (c == 'I') {
-            if (point) {
-              e.m = number();
-              if (e.m < 0) failAt(start, "has I with a point but no minimum digit count");
-              if (e.m > e.w) failAt(start, "has I with more minimum digits than its width");
-            }
-          } else {
-            if (!point) failAt(start, std::string("has ") + c + " without a point and digit count");
-            e.d = number();
-            if (e.d < 0) failAt(start, std::string("has ") + c + " without a digit count after the point");
-            if (c == 'G' && e.d == 0) failAt(start, "has G with no digits after the point");
-          }
-        }
-        e.len = static_cast<int>(pos_ - start);
-        f_.edits.push_back(std::move(e));
+      case 'A':
+        dataEdit(start, r, c);
         return;
-      }
       default:
         if (r >= 0 || sign != 0) fail("has a count with no edit descriptor after it");
         fail("has an unknown edit descriptor");
     }
+  }
+
+  void needPositive(int r, std::size_t start, const char* what) {
+    if (r == 0) failAt(start, std::string("has a zero ") + what);
+  }
+
+  // A group with its repeat count; its start and end items point at each other.
+  void group(std::size_t start, int r, int depth) {
+    needPositive(r, start, "repeat count");
+    if (depth + 1 > kMaxDepth) fail("nests groups deeper than " + std::to_string(kMaxDepth) + " levels");
+    std::size_t open = f_.edits.size();
+    add(Op::GroupStart, start).repeat = r < 0 ? 1 : r;
+    ++pos_;
+    close(start);
+    list(depth + 1);
+    add(Op::GroupEnd, pos_ - 1).len = 1;
+    f_.edits[open].n = static_cast<int>(f_.edits.size() - 1);
+    f_.edits.back().n = static_cast<int>(open);
+  }
+
+  // A quoted literal; a doubled quote stands for one.
+  void quotedLiteral(std::size_t start, int r) {
+    if (r >= 0) failAt(start, "has a repeat count before a literal");
+    ++pos_;
+    std::string t;
+    for (;;) {
+      if (pos_ >= s_.size()) failAt(start, "has a literal without its closing quote");
+      if (s_[pos_] == '\'') {
+        if (pos_ + 1 < s_.size() && s_[pos_ + 1] == '\'') {
+          t.push_back('\'');
+          pos_ += 2;
+          continue;
+        }
+        ++pos_;
+        break;
+      }
+      t.push_back(s_[pos_++]);
+    }
+    add(Op::Literal, start).text = std::move(t);
+    close(start);
+  }
+
+  // nH: the next n characters, whatever they are.
+  void hollerith(std::size_t start, int r) {
+    if (r <= 0) failAt(start, "has an H literal without a positive character count");
+    ++pos_;
+    if (pos_ + static_cast<std::size_t>(r) > s_.size()) failAt(start, "has an H literal that runs past the end");
+    add(Op::Literal, start).text = std::string(s_.substr(pos_, static_cast<std::size_t>(r)));
+    pos_ += static_cast<std::size_t>(r);
+    close(start);
+  }
+
+  // Tn, to column n; TL and TR are not in the program's templates.
+  void tab(std::size_t start, int r) {
+    if (r >= 0) failAt(start, "has a repeat count before T");
+    ++pos_;
+    char nx = peek();
+    if (nx == 'L' || nx == 'R') failAt(start, "has an edit descriptor the program does not use");
+    int col = number();
+    if (col <= 0) failAt(start, "has T without a positive column");
+    add(Op::Tab, start).n = col;
+    close(start);
+  }
+
+  // A data edit descriptor with its repeat count: Iw, Iw.m, Fw.d, Ew.d, Dw.d, Gw.d, A, Aw.
+  void dataEdit(std::size_t start, int r, char c) {
+    needPositive(r, start, "repeat count");
+    ++pos_;
+    Edit e;
+    e.op = Op::Data;
+    e.code = c;
+    e.repeat = r < 0 ? 1 : r;
+    e.col = static_cast<int>(start) + 1;
+    int w = number();
+    if (w == 0) failAt(start, std::string("has a zero width for ") + c);
+    if (c == 'A') {
+      e.w = w < 0 ? 0 : w;
+    } else {
+      if (w < 0) failAt(start, std::string("has ") + c + " without a width");
+      e.w = w;
+      bool point = peek() == '.';
+      if (point) ++pos_;
+      if (c == 'I') {
+        if (point) {
+          e.m = number();
+          if (e.m < 0) failAt(start, "has I with a point but no minimum digit count");
+          if (e.m > e.w) failAt(start, "has I with more minimum digits than its width");
+        }
+      } else {
+        if (!point) failAt(start, std::string("has ") + c + " without a point and digit count");
+        e.d = number();
+        if (e.d < 0) failAt(start, std::string("has ") + c + " without a digit count after the point");
+        if (c == 'G' && e.d == 0) failAt(start, "has G with no digits after the point");
+      }
+    }
+    e.len = static_cast<int>(pos_ - start);
+    f_.edits.push_back(std::move(e));
   }
 
   std::string_view s_;
@@ -930,6 +951,12 @@ std::string formatText(std::string_view fmt, const FItems& items, std::size_t le
 
 void WRITEF(int unit, std::string_view fmt, const FItems& items) {
   for (const auto& line : formatRecords(fmt, items)) writeLine(unit, line);
+}
+
+bool WRITEFChecked(int unit, std::string_view fmt, const FItems& items) {
+  for (const auto& line : formatRecords(fmt, items))
+    if (!writeLineChecked(unit, line)) return false;
+  return true;
 }
 
 std::string listRecord(const FItems& items) {

@@ -69,6 +69,14 @@ void WRITEF(int unit, std::string_view fmt, const Args&... args) {
   WRITEF(unit, fmt, FItems{FItem(args)...});
 }
 
+// The same write for a caller that handles a failed write itself (see writeLineChecked): false
+// as soon as a record cannot be written.
+bool WRITEFChecked(int unit, std::string_view fmt, const FItems& items);
+template <class... Args>
+bool WRITEFChecked(int unit, std::string_view fmt, const Args&... args) {
+  return WRITEFChecked(unit, fmt, FItems{FItem(args)...});
+}
+
 // Internal write: the records the template makes of the items.
 std::vector<std::string> formatRecords(std::string_view fmt, const FItems& items);
 // Internal write into one text; a second record is a run-time error, as writing past the end of

@@ -61,20 +61,27 @@ long bytesLeft(std::FILE* f) {
   return end < here ? -1 : end - here;
 }
 
-void prepareWrite(int unit, Unit& u) {
-  if (!u.lastWasWrite) {
-    // A sequential write ends the file at this record.
-    if (std::fseek(u.file, 0, SEEK_CUR) != 0) ioError(unit, u, "seek failed");
-    if (!u.atEnd) {
-      long pos = std::ftell(u.file);
-      // Only a regular file has an end to move (a device such as a terminal has none).
-      struct stat st {};
-      const bool regular = fstat(fileno(u.file), &st) == 0 && S_ISREG(st.st_mode);
-      if (pos < 0 || (regular && ftruncate(fileno(u.file), pos) != 0)) ioError(unit, u, "truncate failed");
-    }
-    u.lastWasWrite = true;
-    u.atEnd = true;
+// Only a regular file has an end to move; a device (a terminal, /dev/full) is written as it is.
+bool isRegularFile(const Unit& u) {
+  struct stat st {};
+  return fstat(fileno(u.file), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A sequential write ends the file at this record. Returns what failed, or nullptr.
+const char* startWrite(Unit& u) {
+  if (u.lastWasWrite) return nullptr;
+  if (std::fseek(u.file, 0, SEEK_CUR) != 0) return "seek failed";
+  if (!u.atEnd) {
+    const long pos = std::ftell(u.file);
+    if (pos < 0 || (isRegularFile(u) && ftruncate(fileno(u.file), pos) != 0)) return "truncate failed";
   }
+  u.lastWasWrite = true;
+  u.atEnd = true;
+  return nullptr;
+}
+
+void prepareWrite(int unit, Unit& u) {
+  if (const char* failed = startWrite(u)) ioError(unit, u, failed);
 }
 
 void prepareRead(int unit, Unit& u) {
@@ -184,6 +191,15 @@ void writeLine(int unit, std::string_view text) {
   prepareWrite(unit, *u);
   if (std::fwrite(text.data(), 1, text.size(), u->file) != text.size() || std::fputc('\n', u->file) == EOF)
     ioError(unit, *u, "write failed");
+}
+
+bool writeLineChecked(int unit, std::string_view text) {
+  Unit* u = find(unit);
+  if (!u || startWrite(*u) != nullptr) return false;
+  const bool written = std::fwrite(text.data(), 1, text.size(), u->file) == text.size() &&
+                       std::fputc('\n', u->file) != EOF && std::fflush(u->file) == 0;
+  if (!written) std::clearerr(u->file);
+  return written;
 }
 
 ReadResult readLine(int unit, std::string& text) {

@@ -39,6 +39,10 @@ void writeLine(int unit, std::string_view text);
 // Lines are kept up to this length; the rest of a longer line is passed over.
 inline constexpr std::size_t kLongestLine = 65536;
 ReadResult readLine(int unit, std::string& text);  // the record without its line end
+// The same write for a caller that handles a failure itself: the record is written and pushed
+// to the file at once, and false is returned when the unit cannot take it (a full device, a
+// unit not connected), with no run-time error.
+bool writeLineChecked(int unit, std::string_view text);
 
 // One unformatted record.
 void writeRecord(int unit, const std::vector<unsigned char>& bytes);

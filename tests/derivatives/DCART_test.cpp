@@ -182,5 +182,32 @@ TEST(DCART, PolymerPrintoutSumsTheCellsOfEachAtomUnlessLarge) {
   }
 }
 
+// A polymer whose cells touch: every atom of a water chain 2.6 angstrom apart meets the images
+// of the others at bonding distance. The frozen-density gradient of the atoms matches central
+// differences of the whole system's heat, and moving the whole chain costs nothing.
+TEST(DCART, APolymerGradientMatchesTheHeatAndATranslationCostsNothing) {
+  ScratchFolder folder;
+  OPEN(6, "FOR006");
+  const std::vector<GeoAtom> chain = {{8, 0, 0, 0}, {1, 0.95, 0.1, 0.05}, {1, -0.25, 0.92, -0.1}, {107, 2.6, 0.2, 0}};
+  for (int method = 1; method <= 4; ++method)
+    for (const char* keys : {"PREC", "UHF"}) {
+      const bool uhf = std::string(keys) == "UHF";
+      testing::setJob(method, chain, true, testing::allVariables(chain, true), keys);
+      testing::setDensity(uhf);
+      testing::frozenHeat(uhf);
+      const int nvar = OPTVAR.NVAR;
+      std::vector<double> grad(static_cast<std::size_t>(nvar), 0.0);
+      DERIV(GEOARR.GEO, grad.data());
+      const std::vector<double> num = testing::numericalGradient(uhf);
+      double total[3] = {0, 0, 0};
+      for (int k = 0; k < nvar; ++k) {
+        EXPECT_NEAR(grad[k], num[k], (uhf ? 0.05 : 2e-3) + 1e-4 * std::abs(num[k]))
+            << "method " << method << " " << keys << " variable " << k + 1;
+        total[OPTVAR.VARLOC(2, k + 1) - 1] += grad[k];
+      }
+      for (double t : total) EXPECT_NEAR(t, 0.0, 1e-6) << "method " << method << " " << keys;
+    }
+}
+
 }  // namespace
 }  // namespace quelt

@@ -2,6 +2,7 @@
 // saddle points are known, and small quadratic bowls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -46,6 +47,7 @@ struct MuellerBrown {
 struct Surface {
   std::function<double(const double*, double*)> f;
   std::vector<std::vector<double>> gradientPoints;
+  std::function<void()> onEnergy;  // called after every evaluation, when set
   void install() {
     driverEnergyForTests = [this](const double* X, bool, double& heat, bool, double* G, bool wantGrad) {
       for (int v = 1; v <= OPTVAR.NVAR; ++v) GEOARR.GEO(OPTVAR.VARLOC(2, v), OPTVAR.VARLOC(1, v)) = X[v - 1];
@@ -55,6 +57,7 @@ struct Surface {
         for (int i = 0; i < OPTVAR.NVAR; ++i) G[i] = g[static_cast<std::size_t>(i)];
         gradientPoints.emplace_back(X, X + OPTVAR.NVAR);
       }
+      if (onEnergy) onEnergy();
     };
   }
 };
@@ -435,6 +438,26 @@ TEST(EF, PrintsItsDebugLinesAndLogsTheCyclesWithTheLogOn) {
   for (std::size_t p = r.console.find(" CYCLE:"); p != std::string::npos; p = r.console.find(" CYCLE:", p + 1))
     ++onConsole;
   EXPECT_EQ(onConsole, cycles);
+}
+
+// Each cycle line is on the listing and the log on disk before the next point is evaluated, so
+// a chemist watching the files sees every step as it ends.
+TEST(EF, EachCycleLineReachesTheListingAndTheLogAsItIsWritten) {
+  ScratchFolder folder;
+  newDriverJob(" EF NOGLOG", 2);
+  OPEN(11, "FOR011");
+  Surface s = muellerBrown();
+  int onDisk = 0, inLog = 0;
+  s.onEnergy = [&] {
+    onDisk = std::max(onDisk, countLines(ScratchFolder::lines("FOR006"), " CYCLE:"));
+    inLog = std::max(inLog, countLines(ScratchFolder::lines("FOR011"), " CYCLE:"));
+  };
+  const Followed r = follow(s, {-0.2, 1.0});
+  CLOSE(11);
+  const int cycles = countLines(r.listing, " CYCLE:");
+  ASSERT_GE(cycles, 2);
+  EXPECT_GE(onDisk, cycles - 1);
+  EXPECT_GE(inLog, cycles - 1);
 }
 
 TEST(EF, SearchesASingleVariableForItsMinimumAndItsMaximum) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -49,6 +50,35 @@ Outcome optimise(Bowl& bowl, const std::vector<double>& start) {
   driverEnergyForTests = nullptr;
   r.listing = testing::listingLines();
   return r;
+}
+
+// Each cycle line is on the listing and the log on disk before the next point is evaluated, so
+// a chemist watching the files sees every cycle as it ends.
+TEST(FLEPO, EachCycleLineReachesTheListingAndTheLogAsItIsWritten) {
+  ScratchFolder folder;
+  newDriverJob(" GNORM=0.01 NOGLOG");
+  OPEN(11, "FOR011");
+  OPEN(6, "FOR006");
+  Bowl b = molecularBowl();
+  std::vector<double> x = kStart;
+  b.install();
+  const DriverEnergy bowl = driverEnergyForTests;
+  int onDisk = 0, inLog = 0;
+  driverEnergyForTests = [&](const double* X, bool integrals, double& heat, bool full, double* G, bool wantGrad) {
+    bowl(X, integrals, heat, full, G, wantGrad);
+    onDisk = std::max(onDisk, countLines(ScratchFolder::lines("FOR006"), " CYCLE:"));
+    inLog = std::max(inLog, countLines(ScratchFolder::lines("FOR011"), " CYCLE:"));
+  };
+  double heat = 0.0;
+  ::testing::internal::CaptureStdout();
+  FLEPO(x.data(), OPTVAR.NVAR, heat);
+  ::testing::internal::GetCapturedStdout();
+  driverEnergyForTests = nullptr;
+  CLOSE(11);
+  const int cycles = countLines(testing::listingLines(), " CYCLE:");
+  ASSERT_GE(cycles, 2);
+  EXPECT_GE(onDisk, cycles - 1);
+  EXPECT_GE(inLog, cycles - 1);
 }
 
 TEST(FLEPO, ReachesTheMinimumOfAnAnharmonicCoupledBowl) {

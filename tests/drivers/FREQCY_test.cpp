@@ -247,13 +247,36 @@ TEST(FREQCY, AnAtomWithoutMassStopsTheRunWithAMessage) {
   EXPECT_EQ(out.lines.back(), "          ATOM   2 HAS NO MASS, SO ITS VIBRATIONS CANNOT BE CALCULATED");
 }
 
-TEST(FREQCY, PhononBandsEndTheRunAtTheirHook) {
-  placeMolecule({{6, kMC, 0, 0, 0}, {6, kMC, 1.4, 0, 0}}, "FORCE K=0.1,2");
-  Hessian h(2);
-  h.bond(1, 2, 5.0);
+// A ring of six carbon atoms joined by springs along the chain is a polymer of one-atom cells:
+// its longitudinal band is the closed form 2 sqrt(k/m) |sin(pi k)| and the two transverse bands,
+// which no spring holds, are zero (within the single precision of the bands, about 1 cm-1 at
+// k = 0). The run ends once the bands are printed.
+TEST(FREQCY, PhononBandsOfASpringChainFollowTheClosedForm) {
+  std::vector<PointMass> ring;
+  for (int a = 0; a < 6; ++a) ring.push_back({6, kMC, 1.5 * a, 0, 0});
+  placeMolecule(ring, "FORCE K=(0.1,1)");
+  constexpr double kSpring = 5.0;
+  Hessian h(6);
+  for (int a = 1; a <= 6; ++a) h.bond(a, a % 6 + 1, kSpring);
   const auto out = captureListing("freqcy.lis", [&] { runFREQCY(h.halfPacked(), true); });
   EXPECT_TRUE(out.stopped);
-  EXPECT_EQ(out.lines.back(), "          PHONON BAND STRUCTURES ARE NOT AVAILABLE IN THIS VERSION");
+  const auto at = std::find(out.lines.begin(), out.lines.end(),
+                            " FREQUENCIES IN CM(-1) FOR PHONON SPECTRUM ACROSS BRILLOUIN ZONE");
+  ASSERT_NE(at, out.lines.end());
+  for (int band = 1; band <= 3; ++band) {
+    const std::string title = "  BAND:" + std::string(band < 10 ? "   " : "  ") + std::to_string(band);
+    const auto b = std::find(at, out.lines.end(), title);
+    ASSERT_NE(b, out.lines.end()) << title;
+    const std::string& data = *(b + 2);
+    ASSERT_EQ(data.size(), 78u) << data;
+    for (int ik = 0; ik < 6; ++ik) {
+      const double k = std::stod(data.substr(13 * ik, 6)), w = std::stod(data.substr(13 * ik + 6, 7));
+      EXPECT_NEAR(k, 0.1 * ik, 1e-9);
+      const double want = band < 3 ? 0.0 : 2.0 * std::sqrt(kSpring * 1.0E5 * 6.023E23 / kMC) *
+                                                std::sin(3.14159265358979 * k) / (2 * 3.14159265358979 * 2.998E10);
+      EXPECT_NEAR(w, want, 2.0) << "band " << band << " k " << k;
+    }
+  }
 }
 
 }  // namespace
