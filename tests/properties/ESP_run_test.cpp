@@ -176,6 +176,35 @@ TEST_F(ESPRun, UhfOfAClosedShellGivesTheRhfChargesAndEachJobStartsFromZeroPoints
   EXPECT_GT(f[2].points, 0);
 }
 
+TEST_F(ESPRun, AfterPolarisabilitiesTheDipoleConstraintTakesTheReorientedMolecule) {
+  // The polarisabilities turn the molecule onto its principal axes; the dipole the fit must
+  // reproduce is that of the current density in that frame, not the report's components, which
+  // were taken before the turn (the totals agree).
+  const auto l = run(job("1SCF POLAR ESP DIPOLE", "  N\n  H 1.01 1\n  H 1.01 1 107 1\n  H 1.01 1 107 1 114 1 1 2 3\n"));
+  double report = 0.0;
+  for (const auto& s : l)
+    if (s.rfind(" SUM", 0) == 0) report = std::stod(s.substr(41));
+  ASSERT_GT(report, 1.0);
+  std::vector<double> fitted;
+  for (std::size_t k = 0; k + 1 < l.size(); ++k)
+    if (l[k] == "             X        Y        Z       TOTAL") {
+      std::istringstream row(l[k + 1]);
+      for (double v; row >> v;) fitted.push_back(v);
+    }
+  ASSERT_EQ(fitted.size(), 4u);
+  EXPECT_NEAR(fitted[3], report, 2e-3);
+  // The polarisability printout's dipole components (atomic units, its own sign) in the frame
+  // the ESP calculation works in.
+  std::vector<double> polar;
+  for (std::size_t k = 0; k < l.size(); ++k)
+    if (l[k].find("****** DIPOLE ******") != std::string::npos) {
+      for (std::size_t m = k + 5; m < k + 8 && m < l.size(); ++m) polar.push_back(std::stod(l[m].substr(30)) * 2.541563);
+      break;
+    }
+  ASSERT_EQ(polar.size(), 3u);
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(std::fabs(fitted[static_cast<std::size_t>(c)]), std::fabs(polar[static_cast<std::size_t>(c)]), 2e-3) << c;
+}
+
 // The head of ESP.DUMP: the progress counter and the points done.
 bool dumpHead(std::int32_t& counter, std::int32_t& done) {
   std::ifstream in("ESP.DUMP", std::ios::binary);
