@@ -255,9 +255,9 @@ bool startGradientTooLarge(ForceRun& f) {
 }
 
 // The least-squares gradient minimisation, the optimiser "NLLSQ" asks for.
-void optimiseByLeastSquares(ForceRun&) {
+void optimiseByLeastSquares(ForceRun& f) {
   WRITEF(6, "(15X,'USING NLLSQ')");
-  runtimeError("The least-squares optimiser is not available in this version of the program");
+  NLLSQ(f.x.data(), OPTVAR.NVAR);
 }
 
 // The preliminary optimisation in Cartesian coordinates and the report of its result; false
@@ -270,8 +270,9 @@ bool optimiseFirst(ForceRun& f) {
   } else {
     WRITEF(6, "(15X,'USING FLEPO')");
     FLEPO(f.x.data(), OPTVAR.NVAR, f.heat);
-    if (ITCOUNT.TERMCODE == -1) return false;
   }
+  // Out of time: the optimiser's restart file must survive for the job that resumes it.
+  if (ITCOUNT.TERMCODE == -1) return false;
   OPTCTL.RAPIDOK = 0;
   driverEnergy(f.x.data(), true, f.heat, true, GRADVEC.GRAD.raw(), true);
   WRITMO(f.tstart, f.heat);
@@ -536,8 +537,8 @@ void describeVibrations(ForceRun& f) {
   if (hasKey(KEYLINE, "THERMO")) computeThermodynamics(f);
 }
 
-// "IRC" or "DRC": the trajectory from the normal modes, over the job's own variables and
-// geometry, which are put back first.
+// "IRC" or "DRC": the trajectory from the normal modes, over the job's own variables, from the
+// molecule as the force constants saw it; FORCE puts the job's geometry back afterwards.
 void followReactionPath(ForceRun& f) {
   auto& var = OPTVAR;
   var.NVAR = f.savedNvar;
@@ -545,8 +546,9 @@ void followReactionPath(ForceRun& f) {
     var.VARLOC(1, v) = f.savedLoc[static_cast<std::size_t>(2 * (v - 1))];
     var.VARLOC(2, v) = f.savedLoc[static_cast<std::size_t>(2 * (v - 1) + 1)];
   }
-  restoreJobGeometry(f);
-  runtimeError("The reaction-path trajectory is not available in this version of the program");
+  XYZINT(XYZREF, f.natreal, ZMCONN.NA, ZMCONN.NB, ZMCONN.NC, 1.0, GEOARR.GEO);
+  OPTCTL.PASSFLG = 1;
+  DRC(f.modes.data(), f.freq.data());
 }
 
 // The job's geometry, atom list, connectivity and symmetry as the job defined them.

@@ -7,9 +7,11 @@
 // triangles by rows (packedIndex in shared/array.h).
 #pragma once
 #include <functional>
+#include <string>
 
 #include "electronic/electronic.h"
 #include "shared/array.h"
+#include "shared/format.h"
 
 namespace quelt {
 
@@ -162,6 +164,40 @@ void FMAT(double* FCMAT, int& NVIBR, double TIMSCF, double TIMDER, double* DIPDE
 void FORSAV(double& TIME, double* DIPDER, int& STEPS, int unused, double* FCMAT, Array2<double>& CARTXYZ, int N,
             double& HEAT, Array2<double>& MODEVECS, int& STARTROW, double* FCONST);
 
+// ---- Dynamic and intrinsic reaction coordinates
+
+// A trajectory over the potential surface in Cartesian coordinates: classical (DRC), damped
+// (DRC=half-life in fs) or steepest descent (IRC), started from the VELO velocities in
+// PATHCT.PATHVAL, from normal mode n of MODES (IRC=n; -n reversed) or from rest, at most 5000
+// steps per job, with a text restart file FOR009 at the end. MODES (n, n), leading dimension
+// n = 3 x real atoms, one Cartesian mode per column, and FREQS (n, cm-1) are read only with
+// "IRC="; the main routine passes no modes (null).
+void DRC(const double* MODES, const double* FREQS);
+// Reports one step of a trajectory: potential energy EP (kcal/mol), the time step DT (s), the
+// coordinates X and the coordinates X0 at the start (NVAR each; X0 is set from the restart
+// records), the kinetic energy or, in an IRC, the energy lost EK, an extra value EX kept but
+// never printed, the total energy ETOT (set at the job's first call and from the restart
+// records) and the velocities VEL (cm/s). An EP below -1.0E8 appends the reporter's restart
+// records to FOR009 instead.
+void PRTDRC(double EP, double DT, const double* X, double* X0, double EK, double EX, double& ETOT, const double* VEL,
+            int NVAR);
+// Prints the instant at parameter T of the reporter's fitted parabolas (coefficient triples
+// A, B, C): XC, GC, VC the Cartesian coordinates, internal coordinates and velocities (3, NVAR
+// each); TIME the time in fs; EPC, EKC, EXC, ETC, MC the potential, kinetic, extra and total
+// energy and the movement from the start; COUNTER the reporter's call counter; CHARGES the net
+// charge of each real atom; MARKER ("MIN", "MAX" or blank), LABEL ("BL", "BA", "DI" or blank)
+// and ATOM (0 for none) name a turning point; LINES counts the lines printed.
+void DRCOUT(const double* XC, const double* GC, const double* VC, int NVAR, double TIME, const double* EPC,
+            const double* EKC, const double* EXC, const double* ETC, const double* MC, int COUNTER,
+            const double* CHARGES, double T, const std::string& MARKER, const std::string& LABEL, int ATOM,
+            int& LINES);
+// The parabola A + B t + C t^2 through (0, F0), (X1, F1) and (X2, F2).
+void QUADR(double F0, double F1, double F2, double X1, double X2, double& A, double& B, double& C);
+// The parameter t at which A + B t + C t^2 reaches Y, on the side the parabola is heading (the
+// root with the sign of B); the straight line A + B t when the parabola is nearly straight,
+// has no curvature or never reaches Y. False when even the line cannot reach Y (B = 0).
+bool parabolaTime(double A, double B, double C, double Y, double& T);
+
 // ---- Eigenvector following
 
 // Optimises the heat FUNCT (out) over the NVAR variables XPARAM (in: start, out: final) on an
@@ -185,5 +221,48 @@ void UPDHES(double* SVEC, double* TVEC, int NVAR, int IUPD);
 // PMAT is a packed block of NVAR(NVAR+1)/2, HESS and BMAT square blocks.
 void BKRSAV(double& TIME, Array2<double>& HESS, double& FUNCT, double* GRAD, double* XPARAM, double* PMAT,
             int& IHESS, int& NSTEP, Array2<double>& BMAT, int* IPOW);
+
+// ---- Gradient-norm minimisers
+
+// Drives the gradient of the heat to zero over the NVAR variables XPARAM (in: start, out:
+// final) by least squares on the gradient components: damped steps on a Jacobian kept as its
+// factors Q (HESS1) and R (HESS2) with Broyden updates, a line search on the sum of squares,
+// orthogonal searches when progress stalls, the time budget and restart dumps; its state is
+// NLLSQS. Sets ITCOUNT.TERMCODE: 10 converged, 12 no way downhill, 13 RESTART with 1SCF, -1 out
+// of time. The caller evaluates the final point.
+void NLLSQ(double* XPARAM, int NVAR);
+// The line search of NLLSQ on the sum of squares SSQ of the gradient along P from X (N
+// variables; M the caller's count of them): parabolas through three points, every point an
+// energy and gradient. Returns the best point seen in X, SSQ, ALF (step factor; made positive
+// with P turned round), G and HEAT; IFLAG is 1 when the start lay at the bottom of the line.
+void LOCMIN(int M, double* X, int N, double* P, double& SSQ, double& ALF, double* G, int& IFLAG, double& HEAT);
+// The restart files of NLLSQ: MODE 0 reads FOR009 back (stopping when there is none), 1 writes
+// FOR009 and FOR010 at a time-out with the instructions to resume, 2 writes them silently.
+// Written from and read into NLLSQS, HESS1 (M by M), HESS2, the search direction in row 3 of
+// PATHSV.PSVARS and, with AIDER, DERIVS.AIDCOR.
+void PARSAV(int MODE, int NVAR, int M);
+
+// Drives the gradient of the heat to zero (keyword SIGMA): a matrix of gradient derivatives
+// built row by row, then Gauss-Newton steps on it with a secant search along each and a
+// rank-one row update; the time budget and restart dumps in both phases. XPARAM (NVAR) in:
+// start, out: final; FUNCT the heat. Sets ITCOUNT.TERMCODE: 11, 13 RESTART with 1SCF, -1 out of
+// time (a time-out while the matrix is built ends the run).
+void POWSQ(double* XPARAM, int& NVAR, double& FUNCT);
+// The secant search of POWSQ for the point along D (N variables) where the gradient has lost
+// its component along the start gradient SRCHV.GMIN1; ALPHA carries the step factor from one
+// search to the next, GMIN the smallest gradient norm seen, FUNCT the heat of the last point.
+void SEARCH(double* XPARAM, double& ALPHA, const double* D, int N, double& GMIN, double& FUNCT);
+// The restart files of POWSQ; IPOW(9) is the mode: 0 reads (a missing file is a run-time
+// error), 1 writes with the gradient norm and geometry printed, 2 writes silently. HESS J and
+// BMAT K are the matrices, GRAD the best gradient, PMAT the packed block, IHESS the next row of
+// the matrix build (-99 during the cycles; a read returns the stored value plus one).
+void POWSAV(Array2<double>& HESS, double* GRAD, double* XPARAM, double* PMAT, int& IHESS, Array2<double>& BMAT,
+            int* IPOW);
+
+// The cycle records of an optimiser on the log FOR011 and on the console.
+void writeLogAndConsole(const char* fmt, const FItems& items);
+// The time-out printout's geometry: the variables XPARAM (NVAR) loaded into GEO, a Cartesian
+// geometry turned into internal coordinates in place, then data-file lines on the listing.
+void printGeometryAsData(const double* XPARAM, int NVAR);
 
 }  // namespace quelt

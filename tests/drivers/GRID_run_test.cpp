@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -161,17 +162,24 @@ ProgramRun runStoppedByOperator(const std::string& data, int cycles) {
 TEST(GRID, AGridStoppedPartWayResumesToTheTableOfTheWholeGrid) {
   const std::string keys = "STEP1=30 STEP2=30 POINT1=5 POINT2=5 PREC";
   std::vector<std::vector<double>> whole;
+  // A budget of a third of what the whole grid takes on this build and machine, so that the
+  // stop falls part-way whatever the speed (the sanitizer build is many times slower).
+  std::string budget;
   {
     ScratchFolder folder;
-    whole = tableOf(runProgram(jobText(keys, "PROPANE GRID", kPropane)));
+    const ProgramRun all = runProgram(jobText(keys, "PROPANE GRID", kPropane));
+    whole = tableOf(all);
     ASSERT_EQ(whole.size(), 5u);
+    const std::vector<double> cpu = all.numbersAfter("TOTAL CPU TIME:");
+    ASSERT_EQ(cpu.size(), 1u);
+    budget = " T=" + std::to_string(std::max(cpu[0] / 3.0, 0.05));
   }
   for (const char* how : {"time limit", "operator"}) {
     SCOPED_TRACE(how);
     ScratchFolder folder;
     const ProgramRun stopped = std::string(how) == "operator"
                                    ? runStoppedByOperator(jobText(keys, "PROPANE GRID", kPropane), 20)
-                                   : runProgram(jobText(keys + " T=0.1", "PROPANE GRID", kPropane));
+                                   : runProgram(jobText(keys + budget, "PROPANE GRID", kPropane));
     EXPECT_EQ(stopped.count("- - - - - - - TIME UP - - - - - - -"), 1);
     EXPECT_EQ(stopped.count("WHOLE OF GRID"), 0);
     const std::size_t done = pointLines(stopped).size();

@@ -1,11 +1,11 @@
 // sidefile_fuzz - runs the program's restarting jobs on damaged copies of the side files that
-// real jobs wrote: restart files of the optimiser, of eigenvector following and of the force
-// constants, and density files of RHF and UHF jobs. The damage is a cut, flipped bytes, a
-// length marker of another size, a real that is not finite, an outsized counter, a missing
-// file, or the file of another molecule or of another driver. Every run must end as
-// datafile_fuzz demands, with a listing of sensible size that prints no value that is not a
-// number. Inputs come from a seeded generator; the count and the time are bounded. A failing
-// case is saved as a folder that --replay runs again.
+// real jobs wrote: restart files of the optimiser, of eigenvector following, of the force
+// constants and of the two gradient-norm minimisers, and density files of RHF and UHF jobs.
+// The damage is a cut, flipped bytes, a length marker of another size, a real that is not
+// finite, an outsized counter, a missing file, or the file of another molecule or of another
+// driver. Every run must end as datafile_fuzz demands, with a listing of sensible size that
+// prints no value that is not a number. Inputs come from a seeded generator; the count and the
+// time are bounded. A failing case is saved as a folder that --replay runs again.
 //
 // Usage: sidefile_fuzz PROGRAM WORK_DIR [--seed N] [--count N] [--seconds S]
 //        sidefile_fuzz PROGRAM WORK_DIR --replay CASE_DIR...
@@ -44,6 +44,8 @@ const Driver kDrivers[] = {
     {"optimiser", " MNDO DUMP=0", " MNDO RESTART", {"FOR009", "FOR010"}},
     {"eigenvector following", " MNDO EF DUMP=0.00001", " MNDO EF RESTART", {"FOR009", "FOR010"}},
     {"force constants", " MNDO FORCE DUMP=0", " MNDO FORCE RESTART", {"FOR009"}},
+    {"least squares", " MNDO NLLSQ DUMP=0", " MNDO NLLSQ RESTART", {"FOR009", "FOR010"}},
+    {"SIGMA", " MNDO SIGMA DUMP=0", " MNDO SIGMA RESTART", {"FOR009", "FOR010"}},
     {"density", " MNDO 1SCF DENOUT", " MNDO 1SCF OLDENS", {"FOR010"}},
     {"UHF density", " MNDO 1SCF UHF DENOUT", " MNDO 1SCF UHF OLDENS", {"FOR010"}},
 };
