@@ -137,7 +137,7 @@ void runJob() {
     POLAR();
   }
   if (hasKey(KEYLINE, " ESP")) {
-    // HOOK(ESP): electrostatic-potential charges.
+    ESP();
   }
 }
 
