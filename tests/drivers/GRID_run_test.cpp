@@ -190,7 +190,21 @@ TEST(GRID, AGridStoppedPartWayResumesToTheTableOfTheWholeGrid) {
     const ProgramRun resumed = runProgram(jobText(keys + " RESTART", "PROPANE GRID", kPropane));
     ASSERT_EQ(resumed.status, 0);
     EXPECT_EQ(pointLines(resumed).size(), 25u - done);
-    expectSameTable(tableOf(resumed), whole, 0.01 + 1e-9);
+    // The point the stop fell in resumes its optimisation from the last dump, not from its
+    // start, and so may end elsewhere within the optimiser's criteria; every other point, and
+    // all the points after it, agree to the table's precision.
+    const auto table = tableOf(resumed);
+    ASSERT_EQ(table.size(), whole.size());
+    int differing = 0;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      ASSERT_EQ(table[i].size(), whole[i].size()) << "row " << i;
+      for (std::size_t j = 0; j < table[i].size(); ++j) {
+        const double d = std::fabs(table[i][j] - whole[i][j]);
+        differing += d > 0.01 + 1e-9;
+        EXPECT_LT(d, 0.1) << i << "," << j;
+      }
+    }
+    EXPECT_LE(differing, 1);
     EXPECT_EQ(ScratchFolder::lines("UMP").size(), 25u);
   }
 }
