@@ -16,25 +16,6 @@
 namespace quelt {
 namespace {
 
-void printOneCentreTable(const EnergyPartition& e) {
-  for (int a0 = 1; a0 <= e.n; a0 += 10) {
-    const int a1 = std::min(e.n, a0 + 9);
-    FItems atoms, u, ee, tot;
-    for (int a = a0; a <= a1; ++a) {
-      const std::size_t i = static_cast<std::size_t>(a - 1);
-      atoms.emplace_back(a);
-      atoms.emplace_back(ELEMTAB.ELSYM(MOLSPEC.ATNUM(a)));
-      u.emplace_back(e.EAU[i]);
-      ee.emplace_back(e.EAE[i]);
-      tot.emplace_back(e.EAU[i] + e.EAE[i]);
-    }
-    WRITEF(6, "(/,'    ATOM   ',10(I6,A2,3X))", atoms);
-    WRITEF(6, "(/,'    EA U   ',10F11.4)", u);
-    WRITEF(6, "('    EA E   ',10F11.4)", ee);
-    WRITEF(6, "(/,'   TOTAL   ',10F11.4)", tot);
-  }
-}
-
 // The eight matrices of pair terms, each after its title.
 void printPairMatrices(const EnergyPartition& e) {
   const int n = e.n, ld = SIZES.atoms;
@@ -109,7 +90,8 @@ void ENPARM(int UHF, const double* H, const double* PA, double* PB, const double
   if (!startPartition(UHF, "MINDO3", H, PA, PB, P, Q, CARTXYZ, e, mindo)) return;
   printPartitionTitle(mindo);
   printOneCentreHeadings();
-  printOneCentreTable(e);
+  printOneCentreTable(e, {10, "(/,'    ATOM   ',10(I6,A2,3X))", "(/,'    EA U   ',10F11.4)",
+                          "('    EA E   ',10F11.4)", "(/,'   TOTAL   ',10F11.4)"});
   WRITEF(6, "(/,/,' TWO-CENTRE ENERGIES (EV) *****')");
   printPairMatrices(e);
   printPartitionSummary(e);

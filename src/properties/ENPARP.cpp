@@ -16,26 +16,6 @@ namespace {
 // Pairs nearer than this (angstrom), hydrogen molecules aside, count as bonded.
 constexpr double kBondedDistance = 1.9;
 
-void printOneCentreTable(const EnergyPartition& e) {
-  const auto& mol = MOLSPEC;
-  for (int a0 = 1; a0 <= e.n; a0 += 7) {
-    const int a1 = std::min(e.n, a0 + 6);
-    FItems atoms, u, ee, tot;
-    for (int a = a0; a <= a1; ++a) {
-      const std::size_t i = static_cast<std::size_t>(a - 1);
-      atoms.emplace_back(a);
-      atoms.emplace_back(ELEMTAB.ELSYM(mol.ATNUM(a)));
-      u.emplace_back(e.EAU[i]);
-      ee.emplace_back(e.EAE[i]);
-      tot.emplace_back(e.EAU[i] + e.EAE[i]);
-    }
-    WRITEF(6, "(/,'  ATOM  ',7(I6,A2,2X))", atoms);
-    WRITEF(6, "(/,'  EA U  ',7F10.3)", u);
-    WRITEF(6, "('  EA E  ',7F10.3)", ee);
-    WRITEF(6, "(/,'  TOTAL ',7F10.3)", tot);
-  }
-}
-
 void printPairTable(const EnergyPartition& e) {
   WRITEF(6, "(/,/,' TWO-CENTRE ENERGIES (EV) *****')");
   WRITEF(6, "('   RESONANCE (E-RES), EXCHANGE (E-EXC),',/,'   ELECTRON-ELECTRON (E-E), ELECTRON-NUCLEUS(=CORE) "
@@ -71,6 +51,25 @@ void printOneCentreHeadings() {
   WRITEF(6, "(' ','  EA E = ONE-CENTER TWO-ELECTRON ENERGY',/,' ','         (COULOMB + EXCHANGE INTERACTION).')");
 }
 
+void printOneCentreTable(const EnergyPartition& e, const OneCentreLayout& layout) {
+  for (int a0 = 1; a0 <= e.n; a0 += layout.perLine) {
+    const int a1 = std::min(e.n, a0 + layout.perLine - 1);
+    FItems atoms, u, ee, tot;
+    for (int a = a0; a <= a1; ++a) {
+      const std::size_t i = static_cast<std::size_t>(a - 1);
+      atoms.emplace_back(a);
+      atoms.emplace_back(ELEMTAB.ELSYM(MOLSPEC.ATNUM(a)));
+      u.emplace_back(e.EAU[i]);
+      ee.emplace_back(e.EAE[i]);
+      tot.emplace_back(e.EAU[i] + e.EAE[i]);
+    }
+    WRITEF(6, layout.atoms, atoms);
+    WRITEF(6, layout.u, u);
+    WRITEF(6, layout.e, ee);
+    WRITEF(6, layout.total, tot);
+  }
+}
+
 void printPartitionSummary(const EnergyPartition& e) {
   const char* dashes = "(' ','---------------------------------------')";
   WRITEF(6, "(/,/,'0','***  SUMMARY OF ENERGY PARTITION  ***')");
@@ -98,7 +97,8 @@ void ENPARP(int UHF, const double* H, const double* PA, double* PB, const double
   if (!startPartition(UHF, "MINDO3", H, PA, PB, P, Q, CARTXYZ, e, mindo)) return;
   printPartitionTitle(mindo);
   printOneCentreHeadings();
-  printOneCentreTable(e);
+  printOneCentreTable(e, {7, "(/,'  ATOM  ',7(I6,A2,2X))", "(/,'  EA U  ',7F10.3)", "('  EA E  ',7F10.3)",
+                          "(/,'  TOTAL ',7F10.3)"});
   printPairTable(e);
   printPartitionSummary(e);
 }

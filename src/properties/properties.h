@@ -74,6 +74,13 @@ bool startPartition(int UHF, const char* mindoKey, const double* H, const double
 // one-centre table of ENPARP and ENPARM, and their summary.
 void printPartitionTitle(bool mindo);
 void printOneCentreHeadings();
+// The one-centre table of ENPARP and ENPARM: perLine atoms a block, with the templates of the
+// atom line, the EA U and EA E lines and the total line.
+struct OneCentreLayout {
+  int perLine;
+  const char *atoms, *u, *e, *total;
+};
+void printOneCentreTable(const EnergyPartition& e, const OneCentreLayout& layout);
 void printPartitionSummary(const EnergyPartition& e);
 
 // The three listings of the energy partitioning: one line per atom and pair; pairs grouped by
