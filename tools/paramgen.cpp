@@ -1,6 +1,7 @@
 // paramgen - turns the parameter data files (data/parameters/*.tsv) into one C++ source with the
 // constant tables of the element table, the MNDO, AM1, PM3 and MINDO/3 sets, the Gaussian
-// core-core terms, the AM1 boron partner table and the literature references.
+// core-core terms, the AM1 boron partner table, the literature references and the three-Gaussian
+// expansions of Slater functions of the ESP charges.
 //
 //   paramgen <folder of the .tsv files> <output .cpp>
 //
@@ -259,6 +260,27 @@ int main(int argc, char** argv) {
     out << "};\n}  // namespace\n"
            "std::span<const Mindo3PairRow> mindo3PairRows() { return kMindo3Pairs; }\n"
            "namespace {\n\n";
+  }
+
+  // Three-Gaussian expansions of Slater functions of unit exponent: 1s, then ns and np for n 2-5,
+  // in that order.
+  {
+    Table t = readTable(folder, "sto3g.tsv", "n\tshell\tc1\tc2\tc3\ta1\ta2\ta3");
+    if (t.rows.size() != 9) fail("sto3g.tsv", 0, "must have 9 shells (1s, then 2s 2p to 5s 5p)");
+    out << "const Sto3gRow kSto3g[] = {\n";
+    for (std::size_t i = 0; i < t.rows.size(); ++i) {
+      const int n = integer(t, i, 0, 1, 5);
+      const std::string& shell = t.rows[i][1];
+      const int wantN = i == 0 ? 1 : static_cast<int>(i + 3) / 2;
+      const std::string wantShell = i == 0 || i % 2 == 1 ? "s" : "p";
+      if (n != wantN || shell != wantShell)
+        fail("sto3g.tsv", t.lines[i], "shells must run 1s, 2s, 2p, ... 5s, 5p in order");
+      out << "    {" << n << ", " << (shell == "s" ? 1 : 2) << ", {" << number(t, i, 2) << ", " << number(t, i, 3)
+          << ", " << number(t, i, 4) << "}, {" << number(t, i, 5) << ", " << number(t, i, 6) << ", "
+          << number(t, i, 7) << "}},\n";
+    }
+    out << "};\n}  // namespace\n"
+           "std::span<const Sto3gRow> sto3gRows() { return kSto3g; }\nnamespace {\n\n";
   }
 
   // Reference texts: exactly 80 characters each (padded if a tool stripped trailing blanks).

@@ -167,10 +167,7 @@ void KeywordCheck::strikeLayout() {
 void KeywordCheck::author() {
   if (found("AUTHOR")) {
     WRITEF(kOut, kBannerLines);
-    WRITEF(kOut,
-           "(10X,'   WRITTEN AND MAINTAINED BY THE QUELT DEVELOPERS',/,"
-           "10X,'   AS FREE SOFTWARE FOR MOLECULAR ORBITAL WORK',/,"
-           "10X,'   CONTACT: SEE THE README OF THE DISTRIBUTION')");
+    WRITEF(kOut, kCreditLines);
   }
 }
 

@@ -1,7 +1,8 @@
 // The stored parameter data: the MNDO, AM1 and PM3 sets, their Gaussian core-core terms, the
 // MINDO/3 tables, the starting content of the per-element working tables, the AM1 boron partner
-// table and the literature-reference texts. Constant tables generated at build time from
-// data/parameters/*.tsv by tools/paramgen.cpp; nothing is read from a file at run time.
+// table, the literature-reference texts and the three-Gaussian expansions of the ESP charges.
+// Constant tables generated at build time from data/parameters/*.tsv by tools/paramgen.cpp;
+// nothing is read from a file at run time.
 // loadInitialData copies them into the shared areas; only the boron partner table is read
 // directly (by the core-core repulsion). A code missing from a table has no values (all zero).
 #pragma once
@@ -82,5 +83,15 @@ struct BoronPartnerClass {
 std::span<const BoronPartnerClass> am1BoronPartnerClasses();  // classes 1..4 in order
 // The class whose terms boron takes in a pair with the element of this code.
 const BoronPartnerClass& am1BoronPartner(int partnerCode);
+
+// Least-squares fit of three Gaussians to a Slater function of unit exponent (s and p fitted
+// separately); the exponents are scaled by the square of the orbital exponent in use.
+struct Sto3gRow {
+  int n;              // principal quantum number 1..5
+  int l;              // 1 s, 2 p
+  double coef[3];     // contraction coefficients of normalised primitives
+  double exponent[3]; // bohr^-2
+};
+std::span<const Sto3gRow> sto3gRows();  // 1s, 2s, 2p, 3s, 3p, 4s, 4p, 5s, 5p
 
 }  // namespace quelt

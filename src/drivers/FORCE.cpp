@@ -255,9 +255,9 @@ bool startGradientTooLarge(ForceRun& f) {
 }
 
 // The least-squares gradient minimisation, the optimiser "NLLSQ" asks for.
-void optimiseByLeastSquares(ForceRun&) {
+void optimiseByLeastSquares(ForceRun& f) {
   WRITEF(6, "(15X,'USING NLLSQ')");
-  runtimeError("The least-squares optimiser is not available in this version of the program");
+  NLLSQ(f.x.data(), OPTVAR.NVAR);
 }
 
 // The preliminary optimisation in Cartesian coordinates and the report of its result; false
@@ -270,8 +270,9 @@ bool optimiseFirst(ForceRun& f) {
   } else {
     WRITEF(6, "(15X,'USING FLEPO')");
     FLEPO(f.x.data(), OPTVAR.NVAR, f.heat);
-    if (ITCOUNT.TERMCODE == -1) return false;
   }
+  // Out of time: the optimiser's restart file must survive for the job that resumes it.
+  if (ITCOUNT.TERMCODE == -1) return false;
   OPTCTL.RAPIDOK = 0;
   driverEnergy(f.x.data(), true, f.heat, true, GRADVEC.GRAD.raw(), true);
   WRITMO(f.tstart, f.heat);

@@ -11,6 +11,7 @@
 
 #include "electronic/electronic.h"
 #include "shared/array.h"
+#include "shared/format.h"
 
 namespace quelt {
 
@@ -220,5 +221,48 @@ void UPDHES(double* SVEC, double* TVEC, int NVAR, int IUPD);
 // PMAT is a packed block of NVAR(NVAR+1)/2, HESS and BMAT square blocks.
 void BKRSAV(double& TIME, Array2<double>& HESS, double& FUNCT, double* GRAD, double* XPARAM, double* PMAT,
             int& IHESS, int& NSTEP, Array2<double>& BMAT, int* IPOW);
+
+// ---- Gradient-norm minimisers
+
+// Drives the gradient of the heat to zero over the NVAR variables XPARAM (in: start, out:
+// final) by least squares on the gradient components: damped steps on a Jacobian kept as its
+// factors Q (HESS1) and R (HESS2) with Broyden updates, a line search on the sum of squares,
+// orthogonal searches when progress stalls, the time budget and restart dumps; its state is
+// NLLSQS. Sets ITCOUNT.TERMCODE: 10 converged, 12 no way downhill, 13 RESTART with 1SCF, -1 out
+// of time. The caller evaluates the final point.
+void NLLSQ(double* XPARAM, int NVAR);
+// The line search of NLLSQ on the sum of squares SSQ of the gradient along P from X (N
+// variables; M the caller's count of them): parabolas through three points, every point an
+// energy and gradient. Returns the best point seen in X, SSQ, ALF (step factor; made positive
+// with P turned round), G and HEAT; IFLAG is 1 when the start lay at the bottom of the line.
+void LOCMIN(int M, double* X, int N, double* P, double& SSQ, double& ALF, double* G, int& IFLAG, double& HEAT);
+// The restart files of NLLSQ: MODE 0 reads FOR009 back (stopping when there is none), 1 writes
+// FOR009 and FOR010 at a time-out with the instructions to resume, 2 writes them silently.
+// Written from and read into NLLSQS, HESS1 (M by M), HESS2, the search direction in row 3 of
+// PATHSV.PSVARS and, with AIDER, DERIVS.AIDCOR.
+void PARSAV(int MODE, int NVAR, int M);
+
+// Drives the gradient of the heat to zero (keyword SIGMA): a matrix of gradient derivatives
+// built row by row, then Gauss-Newton steps on it with a secant search along each and a
+// rank-one row update; the time budget and restart dumps in both phases. XPARAM (NVAR) in:
+// start, out: final; FUNCT the heat. Sets ITCOUNT.TERMCODE: 11, 13 RESTART with 1SCF, -1 out of
+// time (a time-out while the matrix is built ends the run).
+void POWSQ(double* XPARAM, int& NVAR, double& FUNCT);
+// The secant search of POWSQ for the point along D (N variables) where the gradient has lost
+// its component along the start gradient SRCHV.GMIN1; ALPHA carries the step factor from one
+// search to the next, GMIN the smallest gradient norm seen, FUNCT the heat of the last point.
+void SEARCH(double* XPARAM, double& ALPHA, const double* D, int N, double& GMIN, double& FUNCT);
+// The restart files of POWSQ; IPOW(9) is the mode: 0 reads (a missing file is a run-time
+// error), 1 writes with the gradient norm and geometry printed, 2 writes silently. HESS J and
+// BMAT K are the matrices, GRAD the best gradient, PMAT the packed block, IHESS the next row of
+// the matrix build (-99 during the cycles; a read returns the stored value plus one).
+void POWSAV(Array2<double>& HESS, double* GRAD, double* XPARAM, double* PMAT, int& IHESS, Array2<double>& BMAT,
+            int* IPOW);
+
+// The cycle records of an optimiser on the log FOR011 and on the console.
+void writeLogAndConsole(const char* fmt, const FItems& items);
+// The time-out printout's geometry: the variables XPARAM (NVAR) loaded into GEO, a Cartesian
+// geometry turned into internal coordinates in place, then data-file lines on the listing.
+void printGeometryAsData(const double* XPARAM, int NVAR);
 
 }  // namespace quelt

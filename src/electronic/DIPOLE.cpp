@@ -9,6 +9,7 @@
 
 #include "electronic/electronic.h"
 #include "shared/format.h"
+#include "shared/constants.h"
 #include "shared/state.h"
 #include "shared/storage.h"
 #include "shared/text.h"
@@ -16,9 +17,8 @@
 namespace quelt {
 namespace {
 
-constexpr double kDebyePerElectronAngstrom = 4.803;
 // The charge-separation factor of the hybridisation term is kept in single precision.
-const double kHybridFactor = f32(5.0832);
+const double kHybridFactor = f32(kHybridDipoleFactor);
 
 // MINDO/3 has no charge separations of its own: its hybridisation factors are fixed, per element
 // code; elements not listed have none.

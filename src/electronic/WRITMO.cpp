@@ -634,7 +634,7 @@ void printMatrices() {
 // The sigma-pi bond orders from the density in each bond's own frame (PI).
 void printBondFrameDensity() {
   WRITEF(6, "(//10X,'SIGMA-PI BOND-ORDER MATRIX')");
-  // HOOK(DENROT): the density in the bond frame, DENROT.
+  DENROT();
 }
 
 // Each M.O.'s bonding contribution and the bond orders (BONDS).
@@ -656,17 +656,23 @@ void printBonds() {
 
 // Localised orbitals of the occupied space (LOCAL), alpha and then beta.
 void printLocalisedOrbitals() {
-  // HOOK(LOCAL): LOCAL(EIGVEC.CALPHA, NORBTOT, NELALF + NCLOSED, EIGVEC.EALPHA).
+  auto& eig = EIGVEC;
+  const auto& mol = MOLSPEC;
+  LOCAL(eig.CALPHA.raw(), mol.NORBTOT, mol.NELALF + mol.NCLOSED, eig.EALPHA.raw());
   if (MOLSPEC.NELBET != 0) {
     WRITEF(6, "(//10X,' LOCALIZED BETA MOLECULAR ORBITALS')");
-    // HOOK(LOCAL): LOCAL(EIGVEC.CBETAV, NORBTOT, NELBET, EIGVEC.EBETAV).
+    LOCAL(eig.CBETAV.raw(), mol.NORBTOT, mol.NELBET, eig.EBETAV.raw());
   }
 }
 
 // The partitioning of the energy into one- and two-centre terms (ENPART, ENPARP, ENPARM).
-void partitionEnergy([[maybe_unused]] const Results& r, [[maybe_unused]] const FinalPoint& fp) {
-  // HOOK(ENPART): " ENPART", "ENPARP", "ENPARM" in this order, each the routine of its name with
-  // (r.uhf, HCOREM, PALPHA, PBETA, PTOT, fp.populations, fp.xyz).
+void partitionEnergy(const Results& r, const FinalPoint& fp) {
+  auto& den = DENSMAT;
+  const int uhf = r.uhf ? 1 : 0;
+  const double *h = HCOREM.raw(), *pa = den.PALPHA.raw(), *p = den.PTOT.raw(), *q = fp.populations.data();
+  if (hasKey(KEYLINE, " ENPART")) ENPART(uhf, h, pa, den.PBETA.raw(), p, q, fp.xyz.raw());
+  if (hasKey(KEYLINE, "ENPARP")) ENPARP(uhf, h, pa, den.PBETA.raw(), p, q, fp.xyz.raw());
+  if (hasKey(KEYLINE, "ENPARM")) ENPARM(uhf, h, pa, den.PBETA.raw(), p, q, fp.xyz.raw());
 }
 
 // The analyses of the orbitals and densities the keywords ask for, in the listing's order.

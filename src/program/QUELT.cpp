@@ -33,23 +33,12 @@ double HFORM = 0.0;
 // extension after them.
 void writeCredits() {
   WRITEF(6, kBannerLines);
-  WRITEF(6,
-         "(10X,'   WRITTEN AND MAINTAINED BY THE QUELT DEVELOPERS',/,"
-         "10X,'   AS FREE SOFTWARE FOR MOLECULAR ORBITAL WORK',/,"
-         "10X,'   CONTACT: SEE THE README OF THE DISTRIBUTION')");
+  WRITEF(6, kCreditLines);
   WRITEF(6, "(10X,'   ELECTROSTATIC-POTENTIAL EXTENSION BY TWO OF THE QUELT DEVELOPERS, 2025')");
 }
 
 // The calculation of a job with atoms, once the molecule is set up. Returns whether the report
 // route follows it (the other drivers print their own results).
-// A calculation whose driver this version does not have: say so and stop, rather than end the
-// job as if it had run.
-[[noreturn]] void notYetAvailable(const char* keywords) {
-  WRITEF(6, "(//,A,A)", " THE CALCULATION ASKED FOR BY ", keywords);
-  WRITEF(6, "(A)", " IS NOT AVAILABLE IN THIS VERSION OF THE PROGRAM");
-  STOP(std::string("calculation not available: ") + keywords);
-}
-
 bool runCalculation() {
   const Route route = chooseCalculation(KEYLINE, PATHCT.PATHAT);
   switch (route) {
@@ -87,12 +76,14 @@ bool runCalculation() {
       DRC(nullptr, nullptr);
       return false;
     case Route::Nllsq:
-      // HOOK(NLLSQ): NLLSQ(OPTVAR.XPARAM, OPTVAR.NVAR), then
-      // COMPFG(OPTVAR.XPARAM, 1, HFORM, 1, GRADVEC.GRAD, 1) once more at the final point.
-      notYetAvailable("NLLSQ");
+      // The least-squares minimiser leaves the heat and gradient of its final point to this
+      // evaluation.
+      NLLSQ(OPTVAR.XPARAM.raw(), OPTVAR.NVAR);
+      COMPFG(OPTVAR.XPARAM.raw(), true, HFORM, true, GRADVEC.GRAD.raw(), true);
+      return true;
     case Route::Sigma:
-      // HOOK(POWSQ): POWSQ(OPTVAR.XPARAM, OPTVAR.NVAR, HFORM).
-      notYetAvailable("SIGMA");
+      POWSQ(OPTVAR.XPARAM.raw(), OPTVAR.NVAR, HFORM);
+      return true;
     case Route::Ef:
       // Dummy atoms count as atoms in this test.
       if (!hasKey(KEYLINE, "GEO-OK") && 3 * ZMCONN.NATALL - 6 < OPTVAR.NVAR) {
@@ -146,7 +137,7 @@ void runJob() {
     POLAR();
   }
   if (hasKey(KEYLINE, " ESP")) {
-    // HOOK(ESP): electrostatic-potential charges.
+    ESP();
   }
 }
 

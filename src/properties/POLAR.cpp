@@ -425,7 +425,7 @@ void DIPIND(double* VECTOR) {
     dipind.hybrid.assign(kElements + 1, 0.0);
     const bool mindo3 = METHPEP.METHIDX == 4;
     for (int z = 2; z <= kElements; ++z)
-      dipind.hybrid[z] = mindo3 ? mindo3Hybrid(z) : f32(5.0832) * MPOLPAR.MPDD(z);
+      dipind.hybrid[z] = mindo3 ? mindo3Hybrid(z) : f32(kHybridDipoleFactor) * MPOLPAR.MPDD(z);
     double charge = 0.0;
     for (int a = 1; a <= nat; ++a) charge += q[a - 1];
     dipind.ion = std::abs(charge) > 0.5;
@@ -443,7 +443,7 @@ void DIPIND(double* VECTOR) {
   for (int i = 1; i <= 3; ++i) {
     double p = 0.0, s = 0.0;
     for (int a = 1; a <= nat; ++a) {
-      p += 4.803 * q[a - 1] * xyz(i, a);
+      p += kDebyePerElectronAngstrom * q[a - 1] * xyz(i, a);
       const int first = mol.ORBFST(a);
       if (mol.ORBLST(a) - first >= 3) s -= dipind.hybrid[mol.ATNUM(a)] * DENSMAT.PTOT(packedIndex(first + i, first));
     }

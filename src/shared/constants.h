@@ -14,13 +14,24 @@ namespace quelt {
 // energies in eV times this factor.
 inline constexpr double kEvToKcal = 23.061;
 
+// Debye per electron-angstrom, for the dipole of point charges.
+inline constexpr double kDebyePerElectronAngstrom = 4.803;
+// The factor of the hybridisation dipole of an atom with p orbitals (times its dipole charge
+// separation), used in single precision.
+inline constexpr double kHybridDipoleFactor = 5.0832;
+
 // The program's version number, as the report header, the summary, the job header and the
 // graphics file print it (F5.2).
 inline constexpr double kVersion = 6.03;
 
-// The first two credit lines, printed by AUTHOR and by the keyword check.
+// The credit lines, printed under AUTHOR by the keyword check and by the main routine: the
+// program and its first version, then who keeps it.
 inline constexpr std::string_view kBannerLines =
     "(10X,' QUELT - A GENERAL MOLECULAR ORBITAL PACKAGE',/,10X,'   FIRST VERSION 2025')";
+inline constexpr std::string_view kCreditLines =
+    "(10X,'   WRITTEN AND MAINTAINED BY THE QUELT DEVELOPERS',/,"
+    "10X,'   AS FREE SOFTWARE FOR MOLECULAR ORBITAL WORK',/,"
+    "10X,'   CONTACT: SEE THE README OF THE DISTRIBUTION')";
 
 // The path and grid drivers print their angles in degrees with this factor, and take an angle
 // step given in degrees into radians with the other.

@@ -21,6 +21,9 @@ struct IjklCase {
   std::vector<TestAtom> atoms;
   int ncore, nactmo;
 };
+void PrintTo(const IjklCase& c, std::ostream* os) {
+  *os << c.name << ": method " << c.method << ", " << c.atoms.size() << " atoms, " << c.nactmo << " active M.O.s";
+}
 
 class IjklTest : public ::testing::TestWithParam<IjklCase> {};
 

@@ -170,46 +170,16 @@ int main(int argc, char** argv) {
     return 2;
   }
   const fs::path work = workRoot / "run";
-  int failures = 0;
+  auto run = [&](const Files& f) { return runCase(program, work, f); };
+  if (std::string(argv[3]) == "--replay") return quelt::testing::replayFuzzCases(argc, argv, 4, run) == 0 ? 0 : 1;
 
-  if (std::string(argv[3]) == "--replay") {
-    for (int k = 4; k < argc; ++k) {
-      const Outcome o = runCase(program, work, loadFuzzCase(argv[k]));
-      std::cout << argv[k] << ": " << (o.ok ? "ok" : "FAILED: " + o.why) << "\n";
-      failures += o.ok ? 0 : 1;
-    }
-    return failures == 0 ? 0 : 1;
-  }
-
-  unsigned seed = 20240611;
-  int count = 300;
-  double seconds = 4.0;
-  for (int k = 4; k + 1 < argc; k += 2) {
-    const std::string opt = argv[k];
-    if (opt == "--seed") seed = static_cast<unsigned>(std::stoul(argv[k + 1]));
-    else if (opt == "--count") count = std::stoi(argv[k + 1]);
-    else if (opt == "--seconds") seconds = std::stod(argv[k + 1]);
-  }
+  const quelt::testing::FuzzBounds bounds = quelt::testing::readFuzzBounds(argc, argv, 4, {20240611, 300, 4.0});
   std::vector<std::string> seeds;
   for (const auto& e : fs::directory_iterator(argv[3]))
     if (e.path().extension() == ".dat") seeds.push_back(slurp(e.path()));
-
-  std::mt19937 g(seed);
-  const auto start = std::chrono::steady_clock::now();
-  int runs = 0;
-  for (; runs < count; ++runs) {
-    if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > seconds) break;
-    const Files f = makeCase(g, seeds);
-    const Outcome o = runCase(program, work, f);
-    if (o.ok) continue;
-    ++failures;
-    const fs::path saved = workRoot / "failures" / ("case-" + std::to_string(seed) + "-" + std::to_string(runs));
-    fs::create_directories(saved);
-    for (const auto& [name, text] : f) spill(saved / name, text);
-    std::cerr << "Input " << runs << " failed: " << o.why << "\n  saved as " << saved.string()
-              << "\n  replay: datafile_fuzz " << program.string() << " " << workRoot.string() << " --replay "
-              << saved.string() << "\n";
-  }
-  std::cout << runs << " data files run (seed " << seed << "), " << failures << " failed\n";
+  std::mt19937 g(bounds.seed);
+  const int failures = quelt::testing::runFuzzCases(
+      bounds, [&] { return makeCase(g, seeds); }, run, workRoot,
+      "datafile_fuzz " + program.string() + " " + workRoot.string(), "data files");
   return failures == 0 ? 0 : 1;
 }

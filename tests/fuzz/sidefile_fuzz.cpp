@@ -1,11 +1,11 @@
 // sidefile_fuzz - runs the program's restarting jobs on damaged copies of the side files that
-// real jobs wrote: restart files of the optimiser, of eigenvector following and of the force
-// constants, and density files of RHF and UHF jobs. The damage is a cut, flipped bytes, a
-// length marker of another size, a real that is not finite, an outsized counter, a missing
-// file, or the file of another molecule or of another driver. Every run must end as
-// datafile_fuzz demands, with a listing of sensible size that prints no value that is not a
-// number. Inputs come from a seeded generator; the count and the time are bounded. A failing
-// case is saved as a folder that --replay runs again.
+// real jobs wrote: restart files of the optimiser, of eigenvector following, of the force
+// constants and of the two gradient-norm minimisers, and density files of RHF and UHF jobs.
+// The damage is a cut, flipped bytes, a length marker of another size, a real that is not
+// finite, an outsized counter, a missing file, or the file of another molecule or of another
+// driver. Every run must end as datafile_fuzz demands, with a listing of sensible size that
+// prints no value that is not a number. Inputs come from a seeded generator; the count and the
+// time are bounded. A failing case is saved as a folder that --replay runs again.
 //
 // Usage: sidefile_fuzz PROGRAM WORK_DIR [--seed N] [--count N] [--seconds S]
 //        sidefile_fuzz PROGRAM WORK_DIR --replay CASE_DIR...
@@ -44,6 +44,8 @@ const Driver kDrivers[] = {
     {"optimiser", " MNDO DUMP=0", " MNDO RESTART", {"FOR009", "FOR010"}},
     {"eigenvector following", " MNDO EF DUMP=0.00001", " MNDO EF RESTART", {"FOR009", "FOR010"}},
     {"force constants", " MNDO FORCE DUMP=0", " MNDO FORCE RESTART", {"FOR009"}},
+    {"least squares", " MNDO NLLSQ DUMP=0", " MNDO NLLSQ RESTART", {"FOR009", "FOR010"}},
+    {"SIGMA", " MNDO SIGMA DUMP=0", " MNDO SIGMA RESTART", {"FOR009", "FOR010"}},
     {"density", " MNDO 1SCF DENOUT", " MNDO 1SCF OLDENS", {"FOR010"}},
     {"UHF density", " MNDO 1SCF UHF DENOUT", " MNDO 1SCF UHF OLDENS", {"FOR010"}},
 };
@@ -185,44 +187,16 @@ int main(int argc, char** argv) {
     return 2;
   }
   const fs::path work = workRoot / "run";
-  int failures = 0;
-  if (argc > 3 && std::string(argv[3]) == "--replay") {
-    for (int k = 4; k < argc; ++k) {
-      const Outcome o = runCase(program, work, quelt::testing::loadFuzzCase(argv[k]));
-      std::cout << argv[k] << ": " << (o.ok ? "ok" : "FAILED: " + o.why) << "\n";
-      failures += o.ok ? 0 : 1;
-    }
-    return failures == 0 ? 0 : 1;
-  }
+  auto run = [&](const Files& f) { return runCase(program, work, f); };
+  if (argc > 3 && std::string(argv[3]) == "--replay")
+    return quelt::testing::replayFuzzCases(argc, argv, 4, run) == 0 ? 0 : 1;
 
-  unsigned seed = 20261227;
-  int count = 200;
-  double seconds = 6.0;
-  for (int k = 3; k + 1 < argc; k += 2) {
-    const std::string opt = argv[k];
-    if (opt == "--seed") seed = static_cast<unsigned>(std::stoul(argv[k + 1]));
-    else if (opt == "--count") count = std::stoi(argv[k + 1]);
-    else if (opt == "--seconds") seconds = std::stod(argv[k + 1]);
-  }
+  const quelt::testing::FuzzBounds bounds = quelt::testing::readFuzzBounds(argc, argv, 3, {20261227, 200, 6.0});
   Written written;
   if (!writeSideFiles(program, work, written)) return 1;
-
-  std::mt19937 g(seed);
-  const auto start = std::chrono::steady_clock::now();
-  int runs = 0;
-  for (; runs < count; ++runs) {
-    if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > seconds) break;
-    const Files f = makeCase(g, written);
-    const Outcome o = runCase(program, work, f);
-    if (o.ok) continue;
-    ++failures;
-    const fs::path saved = workRoot / "failures" / ("case-" + std::to_string(seed) + "-" + std::to_string(runs));
-    fs::create_directories(saved);
-    for (const auto& [name, text] : f) spill(saved / name, text);
-    std::cerr << "Input " << runs << " failed: " << o.why << "\n  saved as " << saved.string()
-              << "\n  replay: sidefile_fuzz " << program.string() << " " << workRoot.string() << " --replay "
-              << saved.string() << "\n";
-  }
-  std::cout << runs << " damaged side-file sets run (seed " << seed << "), " << failures << " failed\n";
+  std::mt19937 g(bounds.seed);
+  const int failures = quelt::testing::runFuzzCases(
+      bounds, [&] { return makeCase(g, written); }, run, workRoot,
+      "sidefile_fuzz " + program.string() + " " + workRoot.string(), "damaged side-file sets");
   return failures == 0 ? 0 : 1;
 }

@@ -131,20 +131,6 @@ TEST(QUELT, FailedSCFEndsTheRunWithItsReport) {
   EXPECT_TRUE(heatsOf(listing).empty());
 }
 
-// A calculation whose driver this version lacks must not end its job as if it had run: it
-// says so and stops, and no report follows.
-TEST(QUELT, StopsOnACalculationThisVersionCannotDo) {
-  const std::string water = "  O\n  H    0.9572  1\n  H    0.9572  1   104.52  1    0.0  0    1  2\n";
-  for (const char* keys : {" NLLSQ", " SIGMA"}) {
-    SCOPED_TRACE(keys);
-    const auto listing = runJobs(job(keys, water));
-    ASSERT_GE(listing.size(), 2u);
-    EXPECT_EQ(listing.back(), " IS NOT AVAILABLE IN THIS VERSION OF THE PROGRAM");
-    EXPECT_EQ(listing[listing.size() - 2].rfind(" THE CALCULATION ASKED FOR BY ", 0), 0u);
-    EXPECT_TRUE(heatsOf(listing).empty());
-  }
-}
-
 struct Molecule {
   const char* name;
   std::vector<std::array<double, 4>> atoms;  // element code, x, y, z

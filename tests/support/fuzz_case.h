@@ -5,8 +5,11 @@
 #pragma once
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <iostream>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -67,6 +70,61 @@ inline Files loadFuzzCase(const std::filesystem::path& p) {
     f["FOR005"] = slurp(p);
   }
   return f;
+}
+
+// The options of a fuzz run: the seed of its generator and its bounds in count and time.
+struct FuzzBounds {
+  unsigned seed;
+  int count;
+  double seconds;
+};
+
+// Reads "--seed N", "--count N" and "--seconds S" from argv[first] on over the defaults.
+inline FuzzBounds readFuzzBounds(int argc, char** argv, int first, FuzzBounds bounds) {
+  for (int k = first; k + 1 < argc; k += 2) {
+    const std::string opt = argv[k];
+    if (opt == "--seed") bounds.seed = static_cast<unsigned>(std::stoul(argv[k + 1]));
+    else if (opt == "--count") bounds.count = std::stoi(argv[k + 1]);
+    else if (opt == "--seconds") bounds.seconds = std::stod(argv[k + 1]);
+  }
+  return bounds;
+}
+
+// Runs each saved case again; the number that failed.
+inline int replayFuzzCases(int argc, char** argv, int first,
+                           const std::function<Outcome(const Files&)>& run) {
+  int failures = 0;
+  for (int k = first; k < argc; ++k) {
+    const Outcome o = run(loadFuzzCase(argv[k]));
+    std::cout << argv[k] << ": " << (o.ok ? "ok" : "FAILED: " + o.why) << "\n";
+    failures += o.ok ? 0 : 1;
+  }
+  return failures;
+}
+
+// Makes and runs cases until the count or the time is reached. A failing case is saved as a
+// folder under workRoot/failures with the command that replays it; what ran and what failed
+// is said on one line. Returns the number that failed.
+inline int runFuzzCases(const FuzzBounds& bounds, const std::function<Files()>& make,
+                        const std::function<Outcome(const Files&)>& run, const std::filesystem::path& workRoot,
+                        const std::string& replayCommand, const std::string& what) {
+  const auto start = std::chrono::steady_clock::now();
+  int runs = 0, failures = 0;
+  for (; runs < bounds.count; ++runs) {
+    if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > bounds.seconds) break;
+    const Files f = make();
+    const Outcome o = run(f);
+    if (o.ok) continue;
+    ++failures;
+    const std::filesystem::path saved =
+        workRoot / "failures" / ("case-" + std::to_string(bounds.seed) + "-" + std::to_string(runs));
+    std::filesystem::create_directories(saved);
+    for (const auto& [name, text] : f) spill(saved / name, text);
+    std::cerr << "Input " << runs << " failed: " << o.why << "\n  saved as " << saved.string()
+              << "\n  replay: " << replayCommand << " --replay " << saved.string() << "\n";
+  }
+  std::cout << runs << " " << what << " run (seed " << bounds.seed << "), " << failures << " failed\n";
+  return failures;
 }
 
 }  // namespace quelt::testing
