@@ -4,20 +4,15 @@
 // grid; grids without two coordinates, without steps or too large are refused.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <map>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
-#include "run_testing.h"
+#include "../support/program_run.h"
 
 namespace quelt {
 namespace {
@@ -26,7 +21,7 @@ using testing::jobText;
 using testing::numbersOf;
 using testing::pointLines;
 using testing::ProgramRun;
-using testing::runProgram;
+using testing::runWithoutErrors;
 using testing::ScratchFolder;
 
 // Propane with the two H-C-C-C dihedrals of its methyl groups as the grid coordinates.
@@ -78,7 +73,7 @@ TEST(GRID, TheTableIsInAscendingOrderOfBothCoordinatesForEitherSignOfTheSteps) {
     ScratchFolder folder;
     const std::string keys =
         "STEP1=" + std::to_string(c.step1) + " STEP2=" + std::to_string(c.step2) + " POINT1=3 POINT2=4 PREC";
-    const ProgramRun r = runProgram(jobText(keys, "PROPANE GRID", kPropane));
+    const ProgramRun r = runWithoutErrors(jobText(keys, "PROPANE GRID", kPropane));
     ASSERT_EQ(r.status, 0);
     // The walk: rows along the first coordinate, each row the other way along the second, the
     // first row in the sense of STEP2, starting at the end that makes the grid run upward from
@@ -127,34 +122,22 @@ TEST(GRID, TheTableIsInAscendingOrderOfBothCoordinatesForEitherSignOfTheSteps) {
   }
 }
 
-// Runs the grid in the background and writes the operator's stop file once the console shows
-// that many optimiser cycles; waits for the end of the run.
+// Runs the grid and writes the operator's stop file once the console shows that many
+// optimiser cycles.
 ProgramRun runStoppedByOperator(const std::string& data, int cycles) {
-  ScratchFolder::write("FOR005", data);
-  std::filesystem::remove("FOR006");
-  const int started = std::system((std::string(QUELT_PROGRAM) + " > stdout.txt 2> stderr.txt & echo $! > pid").c_str());
-  EXPECT_EQ(started, 0);
-  const pid_t pid = static_cast<pid_t>(std::stol(ScratchFolder::read("pid")));
   bool written = false;
-  while (kill(pid, 0) == 0) {
-    if (!written) {
-      const std::string out = ScratchFolder::read("stdout.txt");
-      int seen = 0;
-      for (std::size_t at = out.find(" CYCLE:"); at != std::string::npos; at = out.find(" CYCLE:", at + 1)) ++seen;
-      if (seen >= cycles) {
-        ScratchFolder::write("SHUTDOWN", "STOP\n");
-        written = true;
-      }
+  testing::RunSetup setup;
+  setup.whileRunning = [&] {
+    if (written) return;
+    const std::string out = ScratchFolder::read(".stdout");
+    int seen = 0;
+    for (std::size_t at = out.find(" CYCLE:"); at != std::string::npos; at = out.find(" CYCLE:", at + 1)) ++seen;
+    if (seen >= cycles) {
+      ScratchFolder::write("SHUTDOWN", "STOP\n");
+      written = true;
     }
-    // The run's last line says it is over, should the process id outlive it.
-    if (ScratchFolder::read("stdout.txt").find("Stop - Program terminated.") != std::string::npos) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  ProgramRun r;
-  r.status = 0;
-  r.listing = ScratchFolder::lines("FOR006");
-  r.stdoutText = ScratchFolder::read("stdout.txt");
+  };
+  ProgramRun r = testing::runProgram(data, setup);
   std::filesystem::remove("SHUTDOWN");
   return r;
 }
@@ -167,7 +150,7 @@ TEST(GRID, AGridStoppedPartWayResumesToTheTableOfTheWholeGrid) {
   std::string budget;
   {
     ScratchFolder folder;
-    const ProgramRun all = runProgram(jobText(keys, "PROPANE GRID", kPropane));
+    const ProgramRun all = runWithoutErrors(jobText(keys, "PROPANE GRID", kPropane));
     whole = tableOf(all);
     ASSERT_EQ(whole.size(), 5u);
     const std::vector<double> cpu = all.numbersAfter("TOTAL CPU TIME:");
@@ -179,7 +162,7 @@ TEST(GRID, AGridStoppedPartWayResumesToTheTableOfTheWholeGrid) {
     ScratchFolder folder;
     const ProgramRun stopped = std::string(how) == "operator"
                                    ? runStoppedByOperator(jobText(keys, "PROPANE GRID", kPropane), 20)
-                                   : runProgram(jobText(keys + budget, "PROPANE GRID", kPropane));
+                                   : runWithoutErrors(jobText(keys + budget, "PROPANE GRID", kPropane));
     EXPECT_EQ(stopped.count("- - - - - - - TIME UP - - - - - - -"), 1);
     EXPECT_EQ(stopped.count("WHOLE OF GRID"), 0);
     const std::size_t done = pointLines(stopped).size();
@@ -187,7 +170,7 @@ TEST(GRID, AGridStoppedPartWayResumesToTheTableOfTheWholeGrid) {
     EXPECT_LT(done, 25u);
     EXPECT_FALSE(ScratchFolder::exists("UMP"));
 
-    const ProgramRun resumed = runProgram(jobText(keys + " RESTART", "PROPANE GRID", kPropane));
+    const ProgramRun resumed = runWithoutErrors(jobText(keys + " RESTART", "PROPANE GRID", kPropane));
     ASSERT_EQ(resumed.status, 0);
     EXPECT_EQ(pointLines(resumed).size(), 25u - done);
     // The point the stop fell in resumes its optimisation from the last dump, not from its
@@ -212,7 +195,7 @@ TEST(GRID, AGridStoppedPartWayResumesToTheTableOfTheWholeGrid) {
 TEST(GRID, MaxMakesTheLargestGridWhateverThePointCounts) {
   ScratchFolder folder;
   const std::string water = " O\n H 0.96 1\n H 0.96 -1 104.5 -1 0.0 0 1 2\n";
-  const ProgramRun r = runProgram(jobText("STEP1=0.01 STEP2=1 POINT1=2 POINT2=2 MAX", "WATER GRID", water));
+  const ProgramRun r = runWithoutErrors(jobText("STEP1=0.01 STEP2=1 POINT1=2 POINT2=2 MAX", "WATER GRID", water));
   ASSERT_EQ(r.status, 0);
   EXPECT_EQ(pointLines(r).size(), 529u);
   // 23 values a row: eleven to a line, so three lines a row.
@@ -241,7 +224,7 @@ TEST(GRID, GridsWithoutTwoCoordinatesOrStepsOrTooLargeAreRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchFolder folder;
-    const ProgramRun r = runProgram(jobText(c.keys, "WATER GRID", c.geometry));
+    const ProgramRun r = runWithoutErrors(jobText(c.keys, "WATER GRID", c.geometry));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.count(c.message), 1);
     EXPECT_EQ(r.count("FIRST VARIABLE"), 0);

@@ -10,12 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "job_running.h"
+#include "../support/program_run.h"
+#include "../support/test_molecules.h"
 
 namespace quelt {
 namespace {
 
 using namespace testing;
+
+const char* const kTitle = "A TEST OF THE OPTIMISERS";
 
 struct Start {
   const char* name;
@@ -29,8 +32,8 @@ class NllsqMinimum : public ::testing::TestWithParam<Start> {
 };
 
 TEST_P(NllsqMinimum, EndsAtTheMinimumOfTheDefaultOptimiser) {
-  const JobOutcome flepo = runJob(job("MNDO GNORM=0.01", GetParam().geometry));
-  const JobOutcome nllsq = runJob(job("MNDO NLLSQ GNORM=0.01", GetParam().geometry));
+  const OptimisationRun flepo = runOptimisation(jobText("MNDO GNORM=0.01", kTitle, GetParam().geometry));
+  const OptimisationRun nllsq = runOptimisation(jobText("MNDO NLLSQ GNORM=0.01", kTitle, GetParam().geometry));
   ASSERT_FALSE(std::isnan(flepo.heat) || std::isnan(nllsq.heat));
   EXPECT_NEAR(nllsq.heat, flepo.heat, 0.01);
   expectSameGeometry(nllsq, flepo, 0.001, 0.1);
@@ -49,8 +52,8 @@ class NllsqTransitionState : public ::testing::TestWithParam<Start> {
 };
 
 TEST_P(NllsqTransitionState, EndsAtTheTransitionStateOfEigenvectorFollowing) {
-  const JobOutcome ts = runJob(job("MNDO TS GNORM=0.005 LET", GetParam().geometry));
-  const JobOutcome nllsq = runJob(job("MNDO NLLSQ GNORM=0.005 LET", GetParam().geometry));
+  const OptimisationRun ts = runOptimisation(jobText("MNDO TS GNORM=0.005 LET", kTitle, GetParam().geometry));
+  const OptimisationRun nllsq = runOptimisation(jobText("MNDO NLLSQ GNORM=0.005 LET", kTitle, GetParam().geometry));
   ASSERT_FALSE(std::isnan(ts.heat) || std::isnan(nllsq.heat));
   EXPECT_NEAR(nllsq.heat, ts.heat, 0.01);
   expectSameGeometry(nllsq, ts, 0.001, 0.1);
@@ -61,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(Reactions, NllsqTransitionState, ::testing::ValuesIn(kT
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The frequencies of the normal-coordinate table, in the order printed.
-std::vector<double> frequencies(const JobOutcome& o) {
+std::vector<double> frequencies(const OptimisationRun& o) {
   std::vector<double> f;
   bool inside = false;
   const auto& l = o.listing;
@@ -86,7 +89,7 @@ TEST(NLLSQRun, TheForceConstantJobOptimisesWithItToATransitionStateOfOneImaginar
  H    1.10  1   118.0  1    178.0  1    1  2  3
 )";
   // THERMO takes the force-constant route; FORCE itself would count as a second geometry option.
-  const JobOutcome o = runJob(job("MNDO THERMO ROT=3 TRANS NLLSQ GNORM=0.01", stretched));
+  const OptimisationRun o = runOptimisation(jobText("MNDO THERMO ROT=3 TRANS NLLSQ GNORM=0.01", kTitle, stretched));
   ASSERT_EQ(o.status, 0) << o.stderrText;
   EXPECT_EQ(o.count("** GRADIENT IS TOO LARGE TO ALLOW "), 1);
   EXPECT_EQ(o.count("               USING NLLSQ"), 1);
@@ -113,7 +116,7 @@ TEST(NLLSQRun, AForceConstantJobOutOfTimeInNllsqKeepsItsFileAndResumesFromIt) {
  H    1.10  1   118.0  1    178.0  1    1  2  3
 )";
   const std::string keys = "MNDO THERMO ROT=3 TRANS NLLSQ GNORM=0.01";
-  const JobOutcome stopped = runJob(job(keys + " T=0.0001", stretched));
+  const OptimisationRun stopped = runOptimisation(jobText(keys + " T=0.0001", kTitle, stretched));
   ASSERT_EQ(stopped.status, 0) << stopped.stderrText;
   EXPECT_EQ(stopped.count("           **** TIME UP ****"), 1);
   // The job ends there: no force constants, and the file is still the minimiser's (the six
@@ -122,7 +125,7 @@ TEST(NLLSQRun, AForceConstantJobOutOfTimeInNllsqKeepsItsFileAndResumesFromIt) {
   const std::uintmax_t v = 6, cap = 660;
   EXPECT_EQ(std::filesystem::file_size("FOR009"),
             (28 + 48 + 8 * cap + 4 + 8 * v + 4 + 8) + 2 * (8 * v * v + 8) + (8 * v + 8));
-  const JobOutcome resumed = runJob(job(keys + " RESTART", stretched));
+  const OptimisationRun resumed = runOptimisation(jobText(keys + " RESTART", kTitle, stretched));
   ASSERT_EQ(resumed.status, 0) << resumed.stderrText;
   EXPECT_EQ(resumed.count("SYSTEM IS A TRANSITION STATE"), 1);
   EXPECT_NEAR(resumed.heat, 5.2089, 0.001);
@@ -134,10 +137,10 @@ class NllsqResumed : public ::testing::Test {
  protected:
   static constexpr const char* kKeys = "MNDO NLLSQ GNORM=0.01";
   void SetUp() override {
-    uninterrupted_ = runJob(job(kKeys, kFormaldehyde));
+    uninterrupted_ = runOptimisation(jobText(kKeys, kTitle, kFormaldehyde));
     ASSERT_FALSE(std::isnan(uninterrupted_.heat));
   }
-  static void expectTimeUp(const JobOutcome& o) {
+  static void expectTimeUp(const OptimisationRun& o) {
     EXPECT_EQ(o.count("           **** TIME UP ****"), 1);
     EXPECT_EQ(o.count("           CURRENT VALUES OF GEOMETRIC VARIABLES"), 1);
     EXPECT_EQ(o.count("TO RESTART CALCULATION USE THE KEYWORD \"RESTART\"."), 1);
@@ -149,23 +152,23 @@ class NllsqResumed : public ::testing::Test {
               (28 + 48 + 8 * cap + 4 + 8 * v + 4 + 8) + 2 * (8 * v * v + 8) + (8 * v + 8));
   }
   void expectResumesToTheEnd() {
-    const JobOutcome resumed = runJob(job(std::string(kKeys) + " RESTART", kFormaldehyde));
+    const OptimisationRun resumed = runOptimisation(jobText(std::string(kKeys) + " RESTART", kTitle, kFormaldehyde));
     ASSERT_EQ(resumed.status, 0) << resumed.stderrText;
     EXPECT_NEAR(resumed.heat, uninterrupted_.heat, 0.005);
     expectSameGeometry(resumed, uninterrupted_, 0.002, 0.3);
   }
   ScratchFolder folder_;
-  JobOutcome uninterrupted_;
+  OptimisationRun uninterrupted_;
 };
 
 TEST_F(NllsqResumed, AJobOutOfTimeDumpsAndResumesToTheEndOfTheUninterruptedJob) {
-  const JobOutcome stopped = runJob(job(std::string(kKeys) + " T=0.0001", kFormaldehyde));
+  const OptimisationRun stopped = runOptimisation(jobText(std::string(kKeys) + " T=0.0001", kTitle, kFormaldehyde));
   EXPECT_EQ(stopped.count(" CYCLE:    1 "), 1);
   EXPECT_EQ(stopped.count(" CYCLE:    2 "), 0);
   expectTimeUp(stopped);
   expectResumesToTheEnd();
   // RESTART with 1SCF reads the file back and reports the point it holds.
-  const JobOutcome once = runJob(job(std::string(kKeys) + " RESTART 1SCF", kFormaldehyde));
+  const OptimisationRun once = runOptimisation(jobText(std::string(kKeys) + " RESTART 1SCF", kTitle, kFormaldehyde));
   EXPECT_EQ(once.count(" 1SCF RUN AFTER RESTART.  GEOMETRY MIGHT NOT BE OPTIMIZED"), 1);
   EXPECT_EQ(once.count(" CYCLE:"), 0);
 }
@@ -175,7 +178,7 @@ TEST_F(NllsqResumed, AJobStoppedByTheOperatorDumpsAndResumesToTheEndOfTheUninter
   std::filesystem::remove("geolog.dat");
   std::filesystem::remove("SHUTDOWN");
   std::filesystem::create_symlink("geolog.dat", "SHUTDOWN");
-  const JobOutcome stopped = runJob(job(kKeys, kFormaldehyde));
+  const OptimisationRun stopped = runOptimisation(jobText(kKeys, kTitle, kFormaldehyde));
   std::filesystem::remove("SHUTDOWN");
   EXPECT_EQ(stopped.count("****   JOB STOPPED BY OPERATOR   ****"), 1);
   EXPECT_EQ(stopped.count(" CYCLE:    1 "), 1);
@@ -185,7 +188,7 @@ TEST_F(NllsqResumed, AJobStoppedByTheOperatorDumpsAndResumesToTheEndOfTheUninter
 
 TEST_F(NllsqResumed, APeriodicDumpIsAnnouncedInPlaceOfTheNextCycleLine) {
   // Every cycle dumps, so from the second on each line is the dump line (on the listing only).
-  const JobOutcome dumping = runJob(job(std::string(kKeys) + " DUMP=0", kFormaldehyde));
+  const OptimisationRun dumping = runOptimisation(jobText(std::string(kKeys) + " DUMP=0", kTitle, kFormaldehyde));
   const int cycles = dumping.count(" CYCLE:") + dumping.count("  RESTART FILE WRITTEN,  TIME LEFT:");
   EXPECT_EQ(dumping.count(" CYCLE:    1 "), 1);
   EXPECT_EQ(dumping.count(" CYCLE:    2 "), 0);
@@ -197,21 +200,21 @@ TEST_F(NllsqResumed, APeriodicDumpIsAnnouncedInPlaceOfTheNextCycleLine) {
 
 TEST(NLLSQRun, MissingOrForeignRestartFilesAreRefused) {
   ScratchFolder folder;
-  const JobOutcome missing = runJob(job("MNDO NLLSQ RESTART", kWater));
+  const OptimisationRun missing = runOptimisation(jobText("MNDO NLLSQ RESTART", kTitle, kWater));
   EXPECT_EQ(missing.status, 0);
   EXPECT_EQ(missing.count("          NO RESTART FILE EXISTS!"), 1);
   EXPECT_TRUE(std::isnan(missing.heat));
   // Water's file offered to ammonia: another variable count.
-  runJob(job("MNDO NLLSQ T=0.0001", kWater));
-  const JobOutcome other = runJob(job("MNDO NLLSQ RESTART", kAmmonia));
+  runOptimisation(jobText("MNDO NLLSQ T=0.0001", kTitle, kWater));
+  const OptimisationRun other = runOptimisation(jobText("MNDO NLLSQ RESTART", kTitle, kAmmonia));
   EXPECT_EQ(other.status, 1);
   EXPECT_NE(other.stderrText.find("The restart file FOR009 was not written by the least-squares minimiser for this "
                                   "job and program size"),
             std::string::npos)
       << other.stderrText;
   // The default optimiser's file is refused too.
-  runJob(job("MNDO T=0.0001", kWater));
-  const JobOutcome foreign = runJob(job("MNDO NLLSQ RESTART", kWater));
+  runOptimisation(jobText("MNDO T=0.0001", kTitle, kWater));
+  const OptimisationRun foreign = runOptimisation(jobText("MNDO NLLSQ RESTART", kTitle, kWater));
   EXPECT_EQ(foreign.status, 1);
   EXPECT_NE(foreign.stderrText.find("was not written by the least-squares minimiser"), std::string::npos);
 }

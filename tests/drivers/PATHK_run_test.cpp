@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "run_testing.h"
+#include "../support/program_run.h"
+#include "../support/test_molecules.h"
 
 namespace quelt {
 namespace {
@@ -18,7 +19,7 @@ using testing::jobText;
 using testing::numbersOf;
 using testing::pointLines;
 using testing::ProgramRun;
-using testing::runProgram;
+using testing::runWithoutErrors;
 using testing::ScratchFolder;
 
 // The profile after the line that holds start (on the listing its heading, in the archive the
@@ -43,13 +44,13 @@ Profile profileOf(const std::vector<std::string>& lines, const std::string& star
 }
 
 double optimisedHeat(double dihedral) {
-  const ProgramRun r = runProgram(jobText("PREC", "ETHANE", ethane(dihedral, 0)));
+  const ProgramRun r = runWithoutErrors(jobText("PREC", "ETHANE", ethane(dihedral, 0)));
   return r.numbersAfter("FINAL HEAT OF FORMATION =").at(0);
 }
 
 TEST(PATHK, EthaneRotationHasThreeEqualMinimaAndMaximaAndTheOptimisedBarrier) {
   ScratchFolder folder;
-  const ProgramRun r = runProgram(jobText("STEP=10 POINT=37 PREC", "ETHANE ROTATION", ethane(0.0, -1)));
+  const ProgramRun r = runWithoutErrors(jobText("STEP=10 POINT=37 PREC", "ETHANE ROTATION", ethane(0.0, -1)));
   ASSERT_EQ(r.status, 0);
   const auto points = pointLines(r);
   ASSERT_EQ(points.size(), 37u);
@@ -89,7 +90,7 @@ TEST(PATHK, EthaneRotationHasThreeEqualMinimaAndMaximaAndTheOptimisedBarrier) {
 
 TEST(PATHK, TheProfileOfAnAnglePathStartsAtItsValueInDegrees) {
   ScratchFolder folder;
-  const ProgramRun r = runProgram(jobText("STEP=30 POINT=3", "ETHANE ROTATION", ethane(60.0, -1)));
+  const ProgramRun r = runWithoutErrors(jobText("STEP=30 POINT=3", "ETHANE ROTATION", ethane(60.0, -1)));
   const Profile p = profileOf(r.listing);
   EXPECT_EQ(p.values, (std::vector<double>{60.0, 90.0, 120.0}));
   // The archive holds the same profile after its header and the job's lines.
@@ -105,7 +106,7 @@ TEST(PATHK, TheProfileOfAnAnglePathStartsAtItsValueInDegrees) {
 TEST(PATHK, ThePathArchiveKeepsTheArchiveOfAnEarlierJob) {
   ScratchFolder folder;
   const std::string water = " O\n H 0.96 1\n H 0.96 1 104.5 1 0.0 0 1 2\n";
-  const ProgramRun r = runProgram(jobText("1SCF", "WATER FIRST", water) +
+  const ProgramRun r = runWithoutErrors(jobText("1SCF", "WATER FIRST", water) +
                                   jobText("STEP=30 POINT=3", "ETHANE ROTATION", ethane(60.0, -1)));
   ASSERT_EQ(r.status, 0);
   const std::string first = ScratchFolder::read("FOR012");
@@ -117,11 +118,11 @@ TEST(PATHK, ThePathArchiveKeepsTheArchiveOfAnEarlierJob) {
 TEST(PATHK, APathOutOfTimeEndsAtThatPointAndResumesToTheSameProfile) {
   ScratchFolder folder;
   const std::string keys = "STEP=10 POINT=37 PREC";
-  const Profile whole = profileOf(runProgram(jobText(keys, "ETHANE", ethane(0.0, -1))).listing);
+  const Profile whole = profileOf(runWithoutErrors(jobText(keys, "ETHANE", ethane(0.0, -1))).listing);
   ASSERT_EQ(whole.heats.size(), 37u);
   std::filesystem::remove("FOR012");
 
-  const ProgramRun stopped = runProgram(jobText(keys + " T=0.02", "ETHANE", ethane(0.0, -1)));
+  const ProgramRun stopped = runWithoutErrors(jobText(keys + " T=0.02", "ETHANE", ethane(0.0, -1)));
   ASSERT_EQ(stopped.status, 0);
   EXPECT_EQ(stopped.count("- - - - - - - TIME UP - - - - - - -"), 1);
   EXPECT_EQ(stopped.count("POINTS ON REACTION PATH"), 0);
@@ -129,7 +130,7 @@ TEST(PATHK, APathOutOfTimeEndsAtThatPointAndResumesToTheSameProfile) {
   ASSERT_LT(done, 37u);
   EXPECT_FALSE(ScratchFolder::exists("FOR012"));
 
-  const ProgramRun resumed = runProgram(jobText(keys + " RESTART", "ETHANE", ethane(0.0, -1)));
+  const ProgramRun resumed = runWithoutErrors(jobText(keys + " RESTART", "ETHANE", ethane(0.0, -1)));
   ASSERT_EQ(resumed.status, 0);
   EXPECT_EQ(resumed.numbersAfter(" RESTARTING AT POINT ").at(0), static_cast<double>(done + 1));
   EXPECT_EQ(pointLines(resumed).size(), 37u - done);

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "run_testing.h"
+#include "../support/program_run.h"
+#include "../support/test_molecules.h"
 
 namespace quelt {
 namespace {
@@ -15,7 +16,7 @@ namespace {
 using testing::ethane;
 using testing::jobText;
 using testing::ProgramRun;
-using testing::runProgram;
+using testing::runWithoutErrors;
 using testing::ScratchFolder;
 
 // The values 10, 20, ..., 360 on two path lines.
@@ -27,7 +28,7 @@ double round2(double x) { return std::round(100.0 * x) / 100.0; }
 
 TEST(PATHS, AListOfValuesAndTheSameConstantStepsGiveTheSameProfile) {
   ScratchFolder folder;
-  const ProgramRun list = runProgram(jobText("PREC", "ETHANE ROTATION", ethane(0.0, -1), kPathLines));
+  const ProgramRun list = runWithoutErrors(jobText("PREC", "ETHANE ROTATION", ethane(0.0, -1), kPathLines));
   ASSERT_EQ(list.status, 0);
   // A results report after every point, each at its value.
   const std::vector<double> heats = list.numbersAfter("FINAL HEAT OF FORMATION =");
@@ -38,7 +39,7 @@ TEST(PATHS, AListOfValuesAndTheSameConstantStepsGiveTheSameProfile) {
   EXPECT_EQ(list.count("  OPTIMIZED VALUES OF PARAMETERS, INITIAL POINT"), 1);
   EXPECT_EQ(list.count("REACTION COORDINATE =      10.0000  DEGREES"), 1);
 
-  const ProgramRun steps = runProgram(jobText("STEP=10 POINT=37 PREC", "ETHANE ROTATION", ethane(0.0, -1)));
+  const ProgramRun steps = runWithoutErrors(jobText("STEP=10 POINT=37 PREC", "ETHANE ROTATION", ethane(0.0, -1)));
   const std::vector<std::vector<double>> points = testing::pointLines(steps);
   ASSERT_EQ(points.size(), 37u);
   for (std::size_t k = 0; k < 37; ++k) EXPECT_NEAR(round2(heats[k]), round2(points[k][1]), 0.01 + 1e-9) << k;
@@ -47,16 +48,16 @@ TEST(PATHS, AListOfValuesAndTheSameConstantStepsGiveTheSameProfile) {
 TEST(PATHS, APathOutOfTimeEndsAtThatPointAndResumesThere) {
   ScratchFolder folder;
   const std::vector<double> whole =
-      runProgram(jobText("PREC", "ETHANE", ethane(0.0, -1), kPathLines)).numbersAfter("FINAL HEAT OF FORMATION =");
+      runWithoutErrors(jobText("PREC", "ETHANE", ethane(0.0, -1), kPathLines)).numbersAfter("FINAL HEAT OF FORMATION =");
   ASSERT_EQ(whole.size(), 37u);
 
-  const ProgramRun stopped = runProgram(jobText("PREC T=0.04", "ETHANE", ethane(0.0, -1), kPathLines));
+  const ProgramRun stopped = runWithoutErrors(jobText("PREC T=0.04", "ETHANE", ethane(0.0, -1), kPathLines));
   ASSERT_EQ(stopped.status, 0);
   EXPECT_EQ(stopped.count("- - - - - - - TIME UP - - - - - - -"), 1);
   const std::vector<double> before = stopped.numbersAfter("FINAL HEAT OF FORMATION =");
   ASSERT_LT(before.size(), 37u);
 
-  const ProgramRun resumed = runProgram(jobText("PREC RESTART", "ETHANE", ethane(0.0, -1), kPathLines));
+  const ProgramRun resumed = runWithoutErrors(jobText("PREC RESTART", "ETHANE", ethane(0.0, -1), kPathLines));
   ASSERT_EQ(resumed.status, 0);
   EXPECT_EQ(resumed.numbersAfter(" RESTARTING AT POINT").at(0), static_cast<double>(before.size() + 1));
   std::vector<double> all = before;
@@ -83,7 +84,7 @@ TEST(PATHS, PathsWithoutValuesOrWithTooManyStopTheRun) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchFolder folder;
-    const ProgramRun r = runProgram(jobText(c.keys, "ETHANE", ethane(0.0, -1), c.lines));
+    const ProgramRun r = runWithoutErrors(jobText(c.keys, "ETHANE", ethane(0.0, -1), c.lines));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.count(c.message), 1);
     EXPECT_EQ(r.count("ABOUT TO ENTER FLEPO FROM PATH"), 0);

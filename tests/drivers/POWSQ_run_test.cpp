@@ -8,12 +8,15 @@
 #include <filesystem>
 #include <string>
 
-#include "job_running.h"
+#include "../support/program_run.h"
+#include "../support/test_molecules.h"
 
 namespace quelt {
 namespace {
 
 using namespace testing;
+
+const char* const kTitle = "A TEST OF THE OPTIMISERS";
 
 struct Case {
   const char* name;
@@ -29,8 +32,8 @@ class SigmaEndPoint : public ::testing::TestWithParam<Case> {
 
 TEST_P(SigmaEndPoint, IsTheStationaryPointTheOtherDriverFinds) {
   const Case& c = GetParam();
-  const JobOutcome reference = runJob(job(c.reference, c.geometry));
-  const JobOutcome sigma = runJob(job("MNDO SIGMA GNORM=0.03", c.geometry));
+  const OptimisationRun reference = runOptimisation(jobText(c.reference, kTitle, c.geometry));
+  const OptimisationRun sigma = runOptimisation(jobText("MNDO SIGMA GNORM=0.03", kTitle, c.geometry));
   ASSERT_FALSE(std::isnan(reference.heat) || std::isnan(sigma.heat));
   EXPECT_NEAR(sigma.heat, reference.heat, 0.01);
   expectSameGeometry(sigma, reference, 0.001, 0.1);
@@ -54,10 +57,10 @@ class SigmaResumed : public ::testing::Test {
  protected:
   static constexpr const char* kKeys = "MNDO SIGMA GNORM=0.03";
   void SetUp() override {
-    uninterrupted_ = runJob(job(kKeys, kDistortedFormaldehyde));
+    uninterrupted_ = runOptimisation(jobText(kKeys, kTitle, kDistortedFormaldehyde));
     ASSERT_FALSE(std::isnan(uninterrupted_.heat));
   }
-  static void expectTimeUp(const JobOutcome& o) {
+  static void expectTimeUp(const OptimisationRun& o) {
     EXPECT_EQ(o.count("          - - - - - - - TIME UP - - - - - - -"), 1);
     EXPECT_EQ(o.count("           - THE CALCULATION IS BEING DUMPED TO DISK"), 1);
     EXPECT_EQ(o.count("             RESTART IT USING THE KEY-WORD \"RESTART\""), 1);
@@ -68,26 +71,26 @@ class SigmaResumed : public ::testing::Test {
     EXPECT_EQ(std::filesystem::file_size("FOR009"),
               (40 + 8) + 2 * (8 * v + 8) + 2 * (8 * v * v + 8) + (8 * v * (v + 1) / 2 + 8));
   }
-  JobOutcome resume(const std::string& extra = "") {
-    const JobOutcome o = runJob(job(std::string(kKeys) + " RESTART" + extra, kDistortedFormaldehyde));
+  OptimisationRun resume(const std::string& extra = "") {
+    const OptimisationRun o = runOptimisation(jobText(std::string(kKeys) + " RESTART" + extra, kTitle, kDistortedFormaldehyde));
     EXPECT_EQ(o.status, 0) << o.stderrText;
     EXPECT_EQ(o.count("           RESTORING DATA FROM DISK"), 1);
     EXPECT_EQ(o.count("          FUNCTION ="), 1);
     return o;
   }
-  void expectTheEndOfTheUninterruptedJob(const JobOutcome& resumed) {
+  void expectTheEndOfTheUninterruptedJob(const OptimisationRun& resumed) {
     EXPECT_NEAR(resumed.heat, uninterrupted_.heat, 0.005);
     expectSameGeometry(resumed, uninterrupted_, 0.002, 0.3);
   }
   ScratchFolder folder_;
-  JobOutcome uninterrupted_;
+  OptimisationRun uninterrupted_;
 };
 
 TEST_F(SigmaResumed, AJobOutOfTimeInTheBuildEndsTheRunAndResumesAtTheNextRow) {
-  const JobOutcome stopped = runJob(job(std::string(kKeys) + " T=0.0001", kDistortedFormaldehyde));
+  const OptimisationRun stopped = runOptimisation(jobText(std::string(kKeys) + " T=0.0001", kTitle, kDistortedFormaldehyde));
   expectTimeUp(stopped);
-  EXPECT_NE(ScratchFolder::read("stdout.txt").find("Stop - Program terminated."), std::string::npos);
-  const JobOutcome resumed = resume();
+  EXPECT_NE(stopped.stdoutText.find("Stop - Program terminated."), std::string::npos);
+  const OptimisationRun resumed = resume();
   EXPECT_EQ(resumed.count("           RESTARTING AT POINT  2"), 1);
   expectTheEndOfTheUninterruptedJob(resumed);
 }
@@ -98,11 +101,11 @@ TEST_F(SigmaResumed, AJobStoppedByTheOperatorInTheBuildResumesAtTheNextRow) {
   std::filesystem::remove("FOR009");
   std::filesystem::remove("SHUTDOWN");
   std::filesystem::create_symlink("FOR009", "SHUTDOWN");
-  const JobOutcome stopped = runJob(job(std::string(kKeys) + " DUMP=0.000001", kDistortedFormaldehyde));
+  const OptimisationRun stopped = runOptimisation(jobText(std::string(kKeys) + " DUMP=0.000001", kTitle, kDistortedFormaldehyde));
   std::filesystem::remove("SHUTDOWN");
   EXPECT_EQ(stopped.count("****   JOB STOPPED BY OPERATOR   ****"), 1);
   expectTimeUp(stopped);
-  const JobOutcome resumed = resume();
+  const OptimisationRun resumed = resume();
   EXPECT_EQ(resumed.count("           RESTARTING AT POINT  3"), 1);
   expectTheEndOfTheUninterruptedJob(resumed);
 }
@@ -112,36 +115,36 @@ TEST_F(SigmaResumed, AJobStoppedInItsCyclesResumesInTheCyclesByOperatorOrTimeLim
   std::filesystem::remove("geolog.dat");
   std::filesystem::remove("SHUTDOWN");
   std::filesystem::create_symlink("geolog.dat", "SHUTDOWN");
-  const JobOutcome stopped = runJob(job(kKeys, kDistortedFormaldehyde));
+  const OptimisationRun stopped = runOptimisation(jobText(kKeys, kTitle, kDistortedFormaldehyde));
   std::filesystem::remove("SHUTDOWN");
   EXPECT_EQ(stopped.count("****   JOB STOPPED BY OPERATOR   ****"), 1);
   EXPECT_EQ(stopped.count(" CYCLE:    1 "), 1);
   expectTimeUp(stopped);
   // Resumed with a time limit that one cycle outlasts: it dumps again with the row counter of
   // the cycles, so the next restart goes on with the cycles too.
-  const JobOutcome again = resume(" T=0.0001");
+  const OptimisationRun again = resume(" T=0.0001");
   EXPECT_EQ(again.count("          RESTARTING IN OPTIMISATION ROUTINES"), 1);
   expectTimeUp(again);
-  const JobOutcome resumed = resume();
+  const OptimisationRun resumed = resume();
   EXPECT_EQ(resumed.count("          RESTARTING IN OPTIMISATION ROUTINES"), 1);
   expectTheEndOfTheUninterruptedJob(resumed);
-  const JobOutcome once = resume(" 1SCF");
+  const OptimisationRun once = resume(" 1SCF");
   EXPECT_EQ(once.count(" 1SCF RUN AFTER RESTART.  GEOMETRY MIGHT NOT BE OPTIMIZED"), 1);
 }
 
 TEST(POWSQRun, AMissingOrForeignRestartFileIsARunTimeError) {
   ScratchFolder folder;
-  const JobOutcome missing = runJob(job("MNDO SIGMA RESTART", kWater));
+  const OptimisationRun missing = runOptimisation(jobText("MNDO SIGMA RESTART", kTitle, kWater));
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.stderrText, "The restart file FOR009 is missing, empty or unreadable\n");
   // The least-squares minimiser's file is refused.
-  runJob(job("MNDO NLLSQ T=0.0001", kWater));
-  const JobOutcome foreign = runJob(job("MNDO SIGMA RESTART", kWater));
+  runOptimisation(jobText("MNDO NLLSQ T=0.0001", kTitle, kWater));
+  const OptimisationRun foreign = runOptimisation(jobText("MNDO SIGMA RESTART", kTitle, kWater));
   EXPECT_EQ(foreign.status, 1);
   EXPECT_NE(foreign.stderrText.find("was not written by the SIGMA minimiser"), std::string::npos);
   // Water's file offered to ammonia.
-  runJob(job("MNDO SIGMA T=0.0001", kWater));
-  const JobOutcome other = runJob(job("MNDO SIGMA RESTART", kAmmonia));
+  runOptimisation(jobText("MNDO SIGMA T=0.0001", kTitle, kWater));
+  const OptimisationRun other = runOptimisation(jobText("MNDO SIGMA RESTART", kTitle, kAmmonia));
   EXPECT_EQ(other.status, 1);
   EXPECT_NE(other.stderrText.find("it holds 3 variables, this job has 6"), std::string::npos) << other.stderrText;
 }

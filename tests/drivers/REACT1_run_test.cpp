@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "run_testing.h"
+#include "../support/program_run.h"
 
 namespace quelt {
 namespace {
 
 using testing::jobText;
 using testing::ProgramRun;
-using testing::runProgram;
+using testing::runWithoutErrors;
 using testing::ScratchFolder;
 
 // Ammonia about a dummy atom on its axis: the angle H-N-X goes from 112 to 68 degrees through
@@ -41,7 +41,7 @@ class SaddleReaction : public ::testing::TestWithParam<Reaction> {
 
 TEST_P(SaddleReaction, EndsAtTheHeatThatTsFindsWithOneImaginaryMode) {
   const Reaction& r = GetParam();
-  const ProgramRun saddle = runProgram(jobText("SADDLE", "SADDLE", r.first, r.second + "\n"));
+  const ProgramRun saddle = runWithoutErrors(jobText("SADDLE", "SADDLE", r.first, r.second + "\n"));
   ASSERT_EQ(saddle.status, 0);
   EXPECT_EQ(saddle.count(" AT END OF REACTION"), 1);
   EXPECT_EQ(saddle.count(" BEST ESTIMATE GEOMETRY OF THE TRANSITION STATE"), 1);
@@ -58,12 +58,12 @@ TEST_P(SaddleReaction, EndsAtTheHeatThatTsFindsWithOneImaginaryMode) {
   ASSERT_EQ(heats.size(), 2u);  // the last structure, then the estimate
 
   const std::string estimate = testing::lastArchivedGeometry("FOR012");
-  const ProgramRun ts = runProgram(jobText("TS", "TS", r.nearTs));
+  const ProgramRun ts = runWithoutErrors(jobText("TS", "TS", r.nearTs));
   const std::vector<double> tsHeat = ts.numbersAfter("FINAL HEAT OF FORMATION =");
   ASSERT_EQ(tsHeat.size(), 1u);
   EXPECT_NEAR(heats[1], tsHeat[0], 0.05);
 
-  const ProgramRun force = runProgram(jobText("FORCE", "FORCE", estimate));
+  const ProgramRun force = runWithoutErrors(jobText("FORCE", "FORCE", estimate));
   int imaginary = 0;
   for (double f : force.numbersAfter(" FREQ. ")) imaginary += f < 0.0;
   EXPECT_EQ(imaginary, 1);
@@ -89,7 +89,7 @@ TEST(REACT1, ACartesianSearchAlignsTheStructuresAndMeetsAtThePlanarForm) {
  H    -0.465705  1     0.806625  1     0.390648  1
  H    -0.465705  1    -0.806625  1     0.390648  1
 )";
-  const ProgramRun r = runProgram(jobText("SADDLE XYZ", "SADDLE", pyramid, std::string(inverted) + "\n"));
+  const ProgramRun r = runWithoutErrors(jobText("SADDLE XYZ", "SADDLE", pyramid, std::string(inverted) + "\n"));
   ASSERT_EQ(r.status, 0);
   // Centred and turned onto each other, the two pyramids differ only along the axis: the
   // nitrogen by twice its height above the centroid, each hydrogen by a third of that.
@@ -101,7 +101,7 @@ TEST(REACT1, ACartesianSearchAlignsTheStructuresAndMeetsAtThePlanarForm) {
   // Every Cartesian coordinate is a variable: the gradient line of the report has twelve.
   const std::vector<double> heats = r.numbersAfter("FINAL HEAT OF FORMATION =");
   ASSERT_EQ(heats.size(), 2u);
-  const ProgramRun ts = runProgram(jobText("TS", "TS", ammonia(91.0)));
+  const ProgramRun ts = runWithoutErrors(jobText("TS", "TS", ammonia(91.0)));
   EXPECT_NEAR(heats[1], ts.numbersAfter("FINAL HEAT OF FORMATION =").at(0), 0.05);
 }
 
@@ -134,7 +134,7 @@ TEST(REACT1, SecondGeometriesThatDoNotFitAreRefused) {
     SCOPED_TRACE(c.name);
     ScratchFolder folder;
     const std::string next = jobText("1SCF", "NEXT JOB", " O\n H 0.96 1\n H 0.96 1 104.5 1 0.0 0 1 2\n");
-    const ProgramRun r = runProgram(jobText("SADDLE", "SADDLE", c.first, c.second + "\n") + next);
+    const ProgramRun r = runWithoutErrors(jobText("SADDLE", "SADDLE", c.first, c.second + "\n") + next);
     EXPECT_EQ(r.status, 0);
     for (const char* l : c.lines) EXPECT_EQ(r.count(l), 1) << l;
     EXPECT_EQ(r.count(" BAR SHORTENED BY"), 0);
@@ -145,7 +145,7 @@ TEST(REACT1, SecondGeometriesThatDoNotFitAreRefused) {
 
 TEST(REACT1, RunningOutOfTimeGivesBothStructuresAsDataLinesAndStops) {
   ScratchFolder folder;
-  const ProgramRun r = runProgram(jobText("SADDLE T=0.001", "SADDLE", kHcn, std::string(kHnc) + "\n"));
+  const ProgramRun r = runWithoutErrors(jobText("SADDLE T=0.001", "SADDLE", kHcn, std::string(kHnc) + "\n"));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.count("- - - - - - - TIME UP - - - - - - -"), 1);
   EXPECT_EQ(r.count(" NO RESTART EXISTS FOR SADDLE"), 1);

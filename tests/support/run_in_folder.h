@@ -1,5 +1,7 @@
 // Runs a program in a working folder as the whole-program tests need it: no standard input,
 // standard output and error in the files .stdout and .stderr of the folder, and a time limit.
+// Arguments, when given, follow the program's name on its command line; whileRunning, when
+// given, is called about every millisecond until the program ends.
 #pragma once
 #include <fcntl.h>
 #include <signal.h>
@@ -9,6 +11,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -27,7 +31,12 @@ struct Finish {
 };
 
 inline Finish runInFolder(const std::filesystem::path& program, const std::filesystem::path& work,
-                                      int seconds, const std::vector<Setting>& environment = {}) {
+                                      int seconds, const std::vector<Setting>& environment = {},
+                                      const std::vector<std::string>& arguments = {},
+                                      const std::function<void()>& whileRunning = {}) {
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
   const pid_t pid = fork();
   if (pid < 0) return {};
   if (pid == 0) {
@@ -40,7 +49,7 @@ inline Finish runInFolder(const std::filesystem::path& program, const std::files
     dup2(out, 1);
     dup2(err, 2);
     for (const auto& [name, value] : environment) setenv(name, value, 1);
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    execv(program.c_str(), argv.data());
     _exit(127);
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -51,6 +60,7 @@ inline Finish runInFolder(const std::filesystem::path& program, const std::files
       waitpid(pid, &status, 0);
       return {true, false, status};
     }
+    if (whileRunning) whileRunning();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return {true, true, status};
