@@ -6,35 +6,39 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <sys/wait.h>
-#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "../control/scratch_folder.h"
+#include "../support/program_run.h"
 
 namespace quelt {
 namespace {
 
+using testing::ProgramRun;
+using testing::runProgram;
 using testing::ScratchFolder;
 
 using Job = std::vector<std::string>;
 
-// Runs the data in the current folder; returns the listing cut into its jobs.
-std::vector<Job> runJobs(const std::string& data, int wantStatus = 0) {
-  ScratchFolder::write("FOR005", data);
-  std::filesystem::remove("FOR006");
-  const int status = std::system((std::string(QUELT_PROGRAM) + " > stdout.txt 2> stderr.txt").c_str());
-  EXPECT_EQ(WEXITSTATUS(status), wantStatus) << ScratchFolder::read("stderr.txt");
+// Runs the data in the current folder, expecting the exit status given.
+ProgramRun run(const std::string& data, int wantStatus = 0) {
+  ProgramRun r = runProgram(data);
+  EXPECT_EQ(r.status, wantStatus) << r.stderrText;
+  return r;
+}
+
+// The listing of a run cut into its jobs.
+std::vector<Job> jobsOf(const ProgramRun& r) {
   std::vector<Job> jobs(1);
-  for (const auto& l : ScratchFolder::lines("FOR006")) {
+  for (const auto& l : r.listing) {
     jobs.back().push_back(l);
     if (l.find("== QUELT DONE ==") != std::string::npos) jobs.emplace_back();
   }
   return jobs;
 }
+
+std::vector<Job> runJobs(const std::string& data) { return jobsOf(run(data)); }
 
 bool has(const Job& j, const std::string& text) {
   for (const auto& l : j)
@@ -187,12 +191,13 @@ TEST(DRC, ATrajectoryStoppedByItsTimeBudgetResumesWhereItStopped) {
 
 TEST(DRC, BadStartsEndCleanlyWithAMessage) {
   ScratchFolder folder;
-  auto jobs = runJobs(std::string(" IRC=12\n WATER HAS NINE MODES\n\n") + kWater + "\n");
+  const ProgramRun modes = run(std::string(" IRC=12\n WATER HAS NINE MODES\n\n") + kWater + "\n");
+  auto jobs = jobsOf(modes);
   EXPECT_TRUE(has(jobs[0], " IRC= ASKS FOR MODE    12, BUT THERE ARE ONLY   9 NORMAL MODES"));
-  EXPECT_EQ(ScratchFolder::read("stdout.txt").find("Stop - Program terminated.") != std::string::npos, true);
+  EXPECT_EQ(modes.stdoutText.find("Stop - Program terminated.") != std::string::npos, true);
 
-  runJobs(std::string(" DRC RESTART\n NO RESTART FILE\n\n") + kWater + "\n", 1);
-  EXPECT_NE(ScratchFolder::read("stderr.txt").find("The trajectory restart file FOR009 is missing"), std::string::npos);
+  const ProgramRun missing = run(std::string(" DRC RESTART\n NO RESTART FILE\n\n") + kWater + "\n", 1);
+  EXPECT_NE(missing.stderrText.find("The trajectory restart file FOR009 is missing"), std::string::npos);
 }
 
 }  // namespace

@@ -3,49 +3,27 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "../control/scratch_folder.h"
+#include "../support/program_run.h"
+#include "../support/test_molecules.h"
 
 namespace quelt {
 namespace {
 
+using testing::kAmmonia;
+using testing::kWater;
 using testing::ScratchFolder;
 
-const char* const kWater = R"( O
- H    0.96  1
- H    0.96  1   104.5  1     0.0  0    1  2
-)";
-const char* const kAmmonia = R"( N
- H    1.01  1
- H    1.01  1   106.0  1      0.0  0    1  2
- H    1.01  1   106.0  1    112.0  1    1  2  3
-)";
 
-struct Outcome {
-  std::vector<std::string> listing;
-  double heat = NAN;
-  int count(const std::string& text) const {
-    int n = 0;
-    for (const auto& l : listing) n += l.find(text) != std::string::npos;
-    return n;
-  }
-};
+using Outcome = testing::OptimisationRun;
 
-Outcome run(const std::string& keys, const std::string& geometry, const std::string& arguments = "") {
-  ScratchFolder::write("FOR005", " " + keys + "\n OPTIMISATION\n\n" + geometry + "\n");
-  std::filesystem::remove("FOR006");
-  const int status =
-      std::system((std::string(QUELT_PROGRAM) + arguments + " < /dev/null > stdout.txt 2> stderr.txt").c_str());
-  EXPECT_EQ(status, 0) << ScratchFolder::read("stderr.txt");
-  Outcome o;
-  o.listing = ScratchFolder::lines("FOR006");
-  const std::string key = "FINAL HEAT OF FORMATION =";
-  for (const auto& l : o.listing)
-    if (l.find(key) != std::string::npos) o.heat = std::stod(l.substr(l.find(key) + key.size()));
+// Runs an optimisation of the geometry with the keywords, with the command-line arguments.
+Outcome run(const std::string& keys, const std::string& geometry, const std::vector<std::string>& arguments = {}) {
+  const Outcome o = testing::runOptimisation(testing::jobText(keys, "OPTIMISATION", geometry), {.arguments = arguments});
+  EXPECT_EQ(o.status, 0) << o.stderrText;
   return o;
 }
 
@@ -89,18 +67,18 @@ TEST(EFRun, TakesTheHessianStreamNamedOnTheCommandLineOrAtTheConsole) {
                              "       0.0       0.0     900.0\n";
   ScratchFolder::write("WATER.HES", stream);
   const Outcome flepo = run("MNDO NOLOG", kWater);
-  const Outcome named = run("MNDO EF HESS=3 NOLOG", kWater, " WATER.HES");
+  const Outcome named = run("MNDO EF HESS=3 NOLOG", kWater, {"WATER.HES"});
   EXPECT_EQ(named.count("          HESSIAN READ FROM INPUT"), 1);
   EXPECT_NEAR(named.heat, flepo.heat, 0.05);
   EXPECT_EQ(ScratchFolder::read("WATER.HES"), stream);
   // No name on the command line: the console is asked, and an empty answer stops the run.
   const Outcome asked = run("MNDO EF HESS=3 NOLOG", kWater);
-  EXPECT_NE(ScratchFolder::read("stdout.txt").find("File name missing or blank - please enter file name"),
+  EXPECT_NE(asked.stdoutText.find("File name missing or blank - please enter file name"),
             std::string::npos);
   EXPECT_EQ(asked.count("     ERROR DURING READ OF HESSIAN FROM INPUT"), 1);
   EXPECT_TRUE(std::isnan(asked.heat));
   // A name that does not exist is not created.
-  const Outcome missing = run("MNDO EF HESS=3 NOLOG", kWater, " NOSUCH.HES");
+  const Outcome missing = run("MNDO EF HESS=3 NOLOG", kWater, {"NOSUCH.HES"});
   EXPECT_EQ(missing.count("     ERROR DURING READ OF HESSIAN FROM INPUT"), 1);
   EXPECT_FALSE(std::filesystem::exists("NOSUCH.HES"));
 }

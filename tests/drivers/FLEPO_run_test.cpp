@@ -3,26 +3,25 @@
 // its time limit or by the operator resumes with RESTART to the end the uninterrupted job reaches.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "../control/scratch_folder.h"
+#include "../support/program_run.h"
+#include "../support/test_molecules.h"
 
 namespace quelt {
 namespace {
 
+using testing::expectSameGeometry;
+using testing::jobText;
+using testing::kAmmonia;
+using testing::kFormaldehyde;
+using testing::kWater;
+using testing::numberAfter;
 using testing::ScratchFolder;
 
-const char* const kWater = R"( O
- H    0.96  1
- H    0.96  1   104.5  1     0.0  0    1  2
-)";
 const char* const kMethane = R"( C
  H    1.09  1
  H    1.09  1   109.4712  1      0.0  0    1  2
@@ -34,11 +33,6 @@ const char* const kMethaneXyz = R"( C     0.000000  1     0.000000  1     0.0000
  H    -0.629312  1    -0.629312  1     0.629312  1
  H    -0.629312  1     0.629312  1    -0.629312  1
  H     0.629312  1    -0.629312  1    -0.629312  1
-)";
-const char* const kAmmonia = R"( N
- H    1.01  1
- H    1.01  1   106.0  1      0.0  0    1  2
- H    1.01  1   106.0  1    112.0  1    1  2  3
 )";
 // The same ammonia in Cartesian coordinates (three atoms are always read as internal
 // coordinates, so water has no Cartesian form).
@@ -54,11 +48,6 @@ const char* const kEthylene = R"( C
  H    1.09  1   121.0  1      0.0  1    2  1  3
  H    1.09  1   121.0  1    180.0  1    2  1  3
 )";
-const char* const kFormaldehyde = R"( C
- O    1.22  1
- H    1.10  1   122.0  1      0.0  0    1  2
- H    1.10  1   122.0  1    180.0  1    1  2  3
-)";
 const char* const kBenzene = R"( C
  C    1.40  1
  C    1.40  1   120.0  1     0.0  0    2  1
@@ -73,78 +62,25 @@ const char* const kBenzene = R"( C
  H    1.08  1   120.0  1   180.0  1    6  5  4
 )";
 
-std::string job(const std::string& keys, const std::string& geometry) {
-  return " " + keys + "\n OPTIMISATION\n\n" + geometry + "\n";
-}
+const char* const kTitle = "OPTIMISATION";
 
-// What a run left: its listing and the numbers the tests look at.
-struct Outcome {
-  std::vector<std::string> listing;
-  double heat = NAN;        // the results report's final heat
-  double gnorm = 0.0;       // the report's gradient norm; it prints one only above 2.0
+// What a run left, with the gradient norm of its report; the report prints one only above 2.0.
+struct Outcome : testing::OptimisationRun {
+  double gnorm = 0.0;
   bool gnormShown = false;
-  std::vector<std::vector<double>> geometry;  // final internal coordinates, one row per atom
-
-  int count(const std::string& text) const {
-    int n = 0;
-    for (const auto& l : listing) n += l.find(text) != std::string::npos;
-    return n;
-  }
 };
 
-double numberAfter(const std::string& line, const std::string& key) {
-  return std::stod(line.substr(line.find(key) + key.size()));
-}
-
-// Runs the program on the data in a folder of its own making (the current one), with a fresh
-// listing and archive.
+// Runs the program on the data in the current folder, with a fresh listing and archive.
 Outcome run(const std::string& data) {
-  const std::string archive = "FOR012";
-  ScratchFolder::write("FOR005", data);
-  std::filesystem::remove("FOR006");
-  std::filesystem::remove(archive);
-  const int status = std::system((std::string(QUELT_PROGRAM) + " > stdout.txt 2> stderr.txt").c_str());
-  EXPECT_EQ(status, 0) << ScratchFolder::read("stderr.txt");
   Outcome o;
-  o.listing = ScratchFolder::lines("FOR006");
-  const std::vector<std::string>& l = o.listing;
-  for (std::size_t k = 0; k < l.size(); ++k) {
-    if (l[k].find("FINAL HEAT OF FORMATION =") != std::string::npos)
-      o.heat = numberAfter(l[k], "FINAL HEAT OF FORMATION =");
-    if (l[k].find("GRADIENT NORM           =") != std::string::npos) {
-      o.gnorm = numberAfter(l[k], "=");
-      o.gnormShown = true;
-    }
-  }
-  // The archive of the job holds the final geometry as data lines.
-  const std::vector<std::string> a = ScratchFolder::lines(archive);
-  for (std::size_t k = 0; k < a.size(); ++k) {
-    if (a[k].find("FINAL GEOMETRY OBTAINED") != std::string::npos) {
-      o.geometry.clear();
-      for (std::size_t i = k + 4; i < a.size() && !a[i].empty(); ++i) {
-        std::istringstream in(a[i]);
-        std::string symbol;
-        double bond = 0, angle = 0, dihedral = 0;
-        int f1 = 0, f2 = 0, f3 = 0;
-        in >> symbol >> bond >> f1 >> angle >> f2 >> dihedral >> f3;
-        o.geometry.push_back({bond, angle, dihedral});
-      }
-    }
+  static_cast<testing::OptimisationRun&>(o) = testing::runOptimisation(data);
+  EXPECT_EQ(o.status, 0) << o.stderrText;
+  const std::vector<double> gnorms = o.numbersAfter("GRADIENT NORM           =");
+  if (!gnorms.empty()) {
+    o.gnorm = gnorms.back();
+    o.gnormShown = true;
   }
   return o;
-}
-
-// Angles in degrees; dihedrals compared round the circle.
-void expectSameGeometry(const Outcome& a, const Outcome& b, double bondTol, double angleTol) {
-  ASSERT_EQ(a.geometry.size(), b.geometry.size());
-  ASSERT_FALSE(a.geometry.empty());
-  for (std::size_t i = 0; i < a.geometry.size(); ++i) {
-    SCOPED_TRACE("atom " + std::to_string(i + 1));
-    EXPECT_NEAR(a.geometry[i][0], b.geometry[i][0], bondTol);
-    EXPECT_NEAR(a.geometry[i][1], b.geometry[i][1], angleTol);
-    const double d = std::remainder(a.geometry[i][2] - b.geometry[i][2], 360.0);
-    EXPECT_NEAR(d, 0.0, angleTol);
-  }
 }
 
 // ---- Published heats
@@ -165,7 +101,7 @@ class PublishedHeat : public ::testing::TestWithParam<Molecule> {
 
 TEST_P(PublishedHeat, DefaultOptimisationEndsNearThePublishedHeat) {
   const Molecule& m = GetParam();
-  const Outcome o = run(job(m.method, m.geometry));
+  const Outcome o = run(jobText(m.method, kTitle, m.geometry));
   ASSERT_FALSE(std::isnan(o.heat)) << "no final heat";
   EXPECT_NEAR(o.heat, m.published, 0.1);
   // Twice the gradient test of the optimiser: the square root of the variable count.
@@ -215,8 +151,8 @@ class SameMinimum : public ::testing::TestWithParam<CoordinatePair> {
 
 TEST_P(SameMinimum, CartesianAndInternalCoordinatesEndAtTheSameHeat) {
   const CoordinatePair& c = GetParam();
-  const double internal = run(job(c.method, c.internal)).heat;
-  const double cartesian = run(job(c.method, c.cartesian)).heat;
+  const double internal = run(jobText(c.method, kTitle, c.internal)).heat;
+  const double cartesian = run(jobText(c.method, kTitle, c.cartesian)).heat;
   ASSERT_FALSE(std::isnan(internal) || std::isnan(cartesian));
   EXPECT_NEAR(internal, cartesian, 0.01);
 }
@@ -254,13 +190,13 @@ class Resumed : public ::testing::Test {
   // The resumed job ends where the uninterrupted one does, to the scatter of the optimiser's
   // own end point (its tests stop it within a few thousandths of a kcal/mol of the minimum).
   void expectResumesToTheEnd(const std::string& keys) {
-    const Outcome resumed = run(job(keys + " RESTART", kBenzene));
+    const Outcome resumed = run(jobText(keys + " RESTART", kTitle, kBenzene));
     EXPECT_EQ(resumed.count("TOTAL TIME USED SO FAR:"), 1);
     EXPECT_EQ(resumed.count("SINCE COS WAS JUST RESET"), 0);
     EXPECT_NEAR(resumed.heat, uninterrupted_.heat, 0.005);
     expectSameGeometry(resumed, uninterrupted_, 0.003, 0.3);
   }
-  void SetUp() override { uninterrupted_ = run(job("MNDO", kBenzene)); }
+  void SetUp() override { uninterrupted_ = run(jobText("MNDO", kTitle, kBenzene)); }
   ScratchFolder folder_;
   Outcome uninterrupted_;
 };
@@ -268,7 +204,7 @@ class Resumed : public ::testing::Test {
 TEST_F(Resumed, AJobOutOfTimeDumpsAndResumesToTheEndOfTheUninterruptedJob) {
   ASSERT_NEAR(uninterrupted_.heat, 21.3, 0.1);
   // Any first cycle outlasts this limit, so the job stops after it.
-  const Outcome stopped = run(job("MNDO T=0.0001", kBenzene));
+  const Outcome stopped = run(jobText("MNDO T=0.0001", kTitle, kBenzene));
   EXPECT_EQ(stopped.count(" CYCLE:   1 "), 1);
   EXPECT_EQ(stopped.count(" CYCLE:   2 "), 0);
   expectDumpLines(stopped);
@@ -282,7 +218,7 @@ TEST_F(Resumed, AJobStoppedByTheOperatorDumpsAndResumesToTheEndOfTheUninterrupte
   std::filesystem::remove("geolog.dat");
   std::filesystem::remove("SHUTDOWN");
   std::filesystem::create_symlink("geolog.dat", "SHUTDOWN");
-  const Outcome stopped = run(job("MNDO", kBenzene));
+  const Outcome stopped = run(jobText("MNDO", kTitle, kBenzene));
   std::filesystem::remove("SHUTDOWN");
   EXPECT_EQ(stopped.count("****   JOB STOPPED BY OPERATOR   ****"), 1);
   EXPECT_EQ(stopped.count(" CYCLE:   1 "), 1);

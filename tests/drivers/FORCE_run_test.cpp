@@ -5,17 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "../control/scratch_folder.h"
+#include "../support/program_run.h"
 
 namespace quelt {
 namespace {
 
+using testing::ProgramRun;
+using testing::runProgram;
 using testing::ScratchFolder;
 
 // The numbers on the line after each "ROOT NO." line of the table that follows `title`.
@@ -56,10 +56,9 @@ TEST(FORCE, AWaterJobPrintsItsFrequenciesAndZeroPointEnergy) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.keys) + (c.optimisedFirst ? " stretched" : ""));
     ScratchFolder folder;
-    ScratchFolder::write("FOR005", std::string(c.keys) + "\n WATER\n\n" + c.geometry + "\n");
-    const int status = std::system((std::string(QUELT_PROGRAM) + " > stdout.txt 2> stderr.txt").c_str());
-    ASSERT_EQ(status, 0) << ScratchFolder::read("stderr.txt");
-    const std::vector<std::string> l = ScratchFolder::lines("FOR006");
+    const ProgramRun r = runProgram(std::string(c.keys) + "\n WATER\n\n" + c.geometry + "\n");
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    const std::vector<std::string>& l = r.listing;
     auto has = [&](const std::string& t) {
       for (const auto& s : l)
         if (s.find(t) != std::string::npos) return true;
@@ -97,12 +96,11 @@ TEST(FORCE, AWaterJobPrintsItsFrequenciesAndZeroPointEnergy) {
 // work in Cartesian ones, where it does not apply (and must not be read past its end).
 TEST(FORCE, AnAiderJobReachesItsFrequencies) {
   ScratchFolder folder;
-  ScratchFolder::write("FOR005",
-                       " MNDO FORCE AIDER\n WATER\n\n O\n H    0.96  1\n H    0.96  1   104.5  1    0.0  0    1  2\n"
-                       "\nAIDER\n1.0 2.0 3.0\n");
-  const int status = std::system((std::string(QUELT_PROGRAM) + " > stdout.txt 2> stderr.txt").c_str());
-  ASSERT_EQ(status, 0) << ScratchFolder::read("stderr.txt");
-  EXPECT_EQ(tableValues(ScratchFolder::lines("FOR006"), "NORMAL COORDINATE ANALYSIS").size(), 9u);
+  const ProgramRun r =
+      runProgram(" MNDO FORCE AIDER\n WATER\n\n O\n H    0.96  1\n H    0.96  1   104.5  1    0.0  0    1  2\n"
+                 "\nAIDER\n1.0 2.0 3.0\n");
+  ASSERT_EQ(r.status, 0) << r.stderrText;
+  EXPECT_EQ(tableValues(r.listing, "NORMAL COORDINATE ANALYSIS").size(), 9u);
 }
 
 }  // namespace

@@ -5,11 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "../control/scratch_folder.h"
+#include "../support/program_run.h"
 
 namespace quelt {
 namespace {
@@ -36,10 +35,11 @@ class MECIRun : public ::testing::Test {
  protected:
   // Runs the program on the data file; the listing and standard output are kept.
   void run(const std::string& data) {
-    ScratchFolder::write("FOR005", data);
-    status_ = std::system((std::string("timeout 60 ") + QUELT_PROGRAM + " > stdout.txt 2> stderr.txt").c_str());
-    listing_ = ScratchFolder::lines("FOR006");
-    stdout_ = ScratchFolder::read("stdout.txt");
+    const testing::ProgramRun r = testing::runProgram(data, {.seconds = 60});
+    status_ = r.status;
+    listing_ = r.listing;
+    stdout_ = r.stdoutText;
+    stderr_ = r.stderrText;
   }
   std::vector<std::string> withText(const std::string& text) const {
     std::vector<std::string> r;
@@ -82,11 +82,12 @@ class MECIRun : public ::testing::Test {
   int status_ = -1;
   std::vector<std::string> listing_;
   std::string stdout_;
+  std::string stderr_;
 };
 
 TEST_F(MECIRun, TripletAndSingletStatesHaveSquaredSpinsTwoAndZero) {
   run(job("1SCF C.I.=2 SINGLET MECI", "SINGLET", kFormaldehyde) + job("1SCF TRIPLET MECI", "TRIPLET", kMethylene));
-  ASSERT_EQ(status_, 0) << ScratchFolder::read("stderr.txt");
+  ASSERT_EQ(status_, 0) << stderr_;
   const auto s = states();
   // Two electrons in two M.O.s, spin component 0: three singlets and the triplet's component;
   // the triplet alone with its one microstate of spin component 1.
@@ -114,7 +115,7 @@ TEST_F(MECIRun, MicrostatesReadInGiveTheStatesOfTheGeneratedOnes) {
   // The four microstates of two electrons in two M.O.s with spin component 0, in another order.
   const std::string micro = "MICROSTATES\n 0101\n 1001\n 0110\n 1010\n";
   run(job("1SCF C.I.=2 MECI", "GENERATED", kFormaldehyde) + job("1SCF C.I.=2 MICROS=4 MECI", "READ IN", kFormaldehyde, micro));
-  ASSERT_EQ(status_, 0) << ScratchFolder::read("stderr.txt");
+  ASSERT_EQ(status_, 0) << stderr_;
   const auto h = heats();
   ASSERT_EQ(h.size(), 2u);
   EXPECT_NEAR(h[0], h[1], 1e-5);
@@ -131,7 +132,7 @@ TEST_F(MECIRun, TwoMicrosJobsInOneFileEachReadTheirOwnBlockAndRunInTurn) {
   const std::string second = "MICROSTATES\n 1010\n 1001\n 0110\n 0101\n";
   run(job("1SCF C.I.=2 MICROS=2 MECI", "FIRST", kFormaldehyde, first) +
       job("1SCF C.I.=2 MICROS=4 MECI", "SECOND", kEthylene, second) + job("1SCF C.I.=2 MECI", "THIRD", kEthylene));
-  ASSERT_EQ(status_, 0) << ScratchFolder::read("stderr.txt");
+  ASSERT_EQ(status_, 0) << stderr_;
   EXPECT_EQ(withText("== QUELT DONE ==").size(), 3u);
   // The first job's C.I. holds its two closed-shell microstates, the second its four; the
   // second job reads the same states as the third generates.
@@ -154,7 +155,7 @@ TEST_F(MECIRun, OpenShellsUnderRhfWithCiComeCloseToUhfAndRepeatExactly) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     run(job(c.rhf, "RHF", c.geometry) + job(c.uhf, "UHF", c.geometry) + job(c.rhf, "RHF AGAIN", c.geometry));
-    ASSERT_EQ(status_, 0) << ScratchFolder::read("stderr.txt");
+    ASSERT_EQ(status_, 0) << stderr_;
     const auto h = heats();
     ASSERT_EQ(h.size(), 3u);
     // Spin contamination and polarisation make UHF lower, by a few kcal/mol.
@@ -185,7 +186,7 @@ TEST_F(MECIRun, LimitsOfTheCiTablesStopTheRunWithAMessage) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     run(c.data);
-    EXPECT_EQ(status_, 0) << ScratchFolder::read("stderr.txt");
+    EXPECT_EQ(status_, 0) << stderr_;
     EXPECT_TRUE(stopped());
     EXPECT_EQ(withText(c.message).size(), 1u) << listing_.back();
     EXPECT_TRUE(withText("== QUELT DONE ==").empty());

@@ -6,11 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
-#include "../control/scratch_folder.h"
+#include "../support/program_run.h"
 
 namespace quelt {
 namespace {
@@ -19,9 +18,8 @@ using testing::ScratchFolder;
 
 const std::string kWater = " O\n H 0.96 1\n H 0.96 1 104.5 1 0.0 0 1 2\n";
 
-int runProgram(const std::string& keys) {
-  ScratchFolder::write("FOR005", " " + keys + "\n WATER\n\n" + kWater + "\n");
-  return std::system(("timeout 60 " + std::string(QUELT_PROGRAM) + " < /dev/null > stdout.txt 2> stderr.txt").c_str());
+testing::ProgramRun run(const std::string& keys) {
+  return testing::runProgram(testing::jobText(keys, "WATER", kWater), {.seconds = 60});
 }
 
 TEST(SideFiles, AFullDiskIsReportedNeverTakenForAWrittenFile) {
@@ -36,11 +34,11 @@ TEST(SideFiles, AFullDiskIsReportedNeverTakenForAWrittenFile) {
     SCOPED_TRACE(std::string(c.keys) + " with " + c.file + " full");
     ScratchFolder folder;
     std::filesystem::create_symlink("/dev/full", c.file);
-    const int status = runProgram(c.keys);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const testing::ProgramRun r = run(c.keys);
+    ASSERT_TRUE(WIFEXITED(r.waitStatus));
+    EXPECT_EQ(WEXITSTATUS(r.waitStatus), 1);
     const std::string message = std::string("(") + c.file + "): write failed";
-    EXPECT_NE(ScratchFolder::read("stderr.txt").find(message), std::string::npos) << ScratchFolder::read("stderr.txt");
+    EXPECT_NE(r.stderrText.find(message), std::string::npos) << r.stderrText;
     const std::string listing = ScratchFolder::read("FOR006");
     EXPECT_NE(listing.find(message), std::string::npos);
     EXPECT_EQ(listing.find("RESTART FILE WRITTEN TO DISK"), std::string::npos);
@@ -63,9 +61,9 @@ TEST(SideFiles, InputSideFilesThatAreNotRegularFilesAreNotRead) {
       ScratchFolder folder;
       if (fifo) ASSERT_EQ(mkfifo(c.file, 0600), 0);
       else std::filesystem::create_symlink("/dev/zero", c.file);
-      const int status = runProgram(c.keys);
-      ASSERT_TRUE(WIFEXITED(status));
-      EXPECT_EQ(WEXITSTATUS(status), 0);  // not the 124 of a run stopped by the time limit
+      const testing::ProgramRun r = run(c.keys);
+      ASSERT_TRUE(WIFEXITED(r.waitStatus));  // not a run killed at the time limit
+      EXPECT_EQ(WEXITSTATUS(r.waitStatus), 0);
       const std::string listing = ScratchFolder::read("FOR006");
       EXPECT_NE(listing.find(std::string(" ") + c.file + " IS NOT A REGULAR FILE AND IS NOT READ"), std::string::npos);
       EXPECT_NE(listing.find(c.message), std::string::npos);
