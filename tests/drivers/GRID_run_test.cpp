@@ -128,7 +128,7 @@ ProgramRun runStoppedByOperator(const std::string& data, int cycles) {
   bool written = false;
   testing::RunSetup setup;
   setup.whileRunning = [&] {
-    if (written) return;
+    if (written) return false;
     const std::string out = ScratchFolder::read(".stdout");
     int seen = 0;
     for (std::size_t at = out.find(" CYCLE:"); at != std::string::npos; at = out.find(" CYCLE:", at + 1)) ++seen;
@@ -136,6 +136,7 @@ ProgramRun runStoppedByOperator(const std::string& data, int cycles) {
       ScratchFolder::write("SHUTDOWN", "STOP\n");
       written = true;
     }
+    return false;
   };
   ProgramRun r = testing::runProgram(data, setup);
   std::filesystem::remove("SHUTDOWN");

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../control/scratch_folder.h"
+#include "../support/program_run.h"
 #include "control/control.h"
 #include "shared/storage.h"
 
@@ -29,10 +29,9 @@ const std::string kFormaldehyde = " C\n O 1.22 1\n H 1.10 1 122.0 1 1 2\n H 1.10
 class WRITMORun : public ::testing::Test {
  protected:
   void run(const std::string& data) {
-    ScratchFolder::write("FOR005", data);
-    ASSERT_EQ(std::system((std::string(QUELT_PROGRAM) + " > stdout.txt 2> stderr.txt").c_str()), 0)
-        << ScratchFolder::read("stderr.txt");
-    listing_ = ScratchFolder::lines("FOR006");
+    const testing::ProgramRun r = testing::runProgram(data, {.fresh = {}});
+    listing_ = r.listing;
+    ASSERT_EQ(r.status, 0) << r.stderrText;
   }
   static std::vector<std::string> withText(const std::vector<std::string>& l, const std::string& text) {
     std::vector<std::string> r;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "../control/scratch_folder.h"
+#include "../support/program_run.h"
 #include "electronic/electronic.h"
 
 namespace quelt {
@@ -42,10 +42,10 @@ std::string polyethylene() {
 class PolyethyleneBands : public ::testing::Test {
  protected:
   void run(const std::string& keys) {
-    ScratchFolder::write("FOR005", " " + keys + "\n POLYETHYLENE\n \n" + polyethylene() + "\n");
-    ASSERT_EQ(std::system((std::string(QUELT_PROGRAM) + " > stdout.txt 2> stderr.txt").c_str()), 0)
-        << ScratchFolder::read("stderr.txt");
-    listing_ = ScratchFolder::lines("FOR006");
+    const testing::ProgramRun r =
+        testing::runProgram(" " + keys + "\n POLYETHYLENE\n \n" + polyethylene() + "\n", {.fresh = {}});
+    listing_ = r.listing;
+    ASSERT_EQ(r.status, 0) << r.stderrText;
   }
   std::size_t find(const std::string& text, std::size_t from = 0) const {
     for (std::size_t i = from; i < listing_.size(); ++i)

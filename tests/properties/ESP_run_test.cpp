@@ -4,14 +4,6 @@
 // shell; two ESP jobs in one run; and a job stopped during the integrals that resumes from
 // ESP.DUMP and prints the charges of an uninterrupted run.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <fcntl.h>
-
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -19,13 +11,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "../../bench/alkane.h"
-#include "../control/scratch_folder.h"
-
-extern char** environ;
+#include "../support/program_run.h"
 
 namespace quelt {
 namespace {
@@ -47,11 +36,9 @@ std::string job(const std::string& keys, const std::string& geometry) { return "
 class ESPRun : public ::testing::Test {
  protected:
   std::vector<std::string> run(const std::string& data) {
-    ScratchFolder::write("FOR005", data);
-    std::remove("FOR006");
-    EXPECT_EQ(std::system((std::string(QUELT_PROGRAM) + " > stdout.txt 2> stderr.txt").c_str()), 0)
-        << ScratchFolder::read("stderr.txt");
-    return ScratchFolder::lines("FOR006");
+    const testing::ProgramRun r = testing::runProgram(data);
+    EXPECT_EQ(r.status, 0) << r.stderrText;
+    return r.listing;
   }
   struct Fit {
     std::vector<std::string> symbols;
@@ -227,29 +214,10 @@ TEST_F(ESPRun, AJobStoppedDuringTheIntegralsResumesAndPrintsTheUninterruptedChar
 
   // Run again and stop it with SIGKILL once the dump says that some, not all, s functions are
   // done.
-  ScratchFolder::write("FOR005", job(keys, geo.str()));
-  pid_t pid = 0;
-  const std::string program = QUELT_PROGRAM;
-  char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-  posix_spawn_file_actions_t io;
-  posix_spawn_file_actions_init(&io);
-  posix_spawn_file_actions_addopen(&io, 1, "stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  ASSERT_EQ(posix_spawn(&pid, program.c_str(), &io, nullptr, argv, environ), 0);
-  posix_spawn_file_actions_destroy(&io);
   std::int32_t counter = 0, done = 0;
-  bool stopped = false;
-  for (int wait = 0; wait < 200000 && !stopped; ++wait) {
-    if (dumpHead(counter, done) && counter >= 3 && counter <= 28 && done == 0) {
-      kill(pid, SIGKILL);
-      stopped = true;
-    } else {
-      int status = 0;
-      if (waitpid(pid, &status, WNOHANG) == pid) break;
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-  }
-  int status = 0;
-  if (stopped) waitpid(pid, &status, 0);
+  testing::RunSetup setup;
+  setup.whileRunning = [&] { return dumpHead(counter, done) && counter >= 3 && counter <= 28 && done == 0; };
+  const bool stopped = testing::runProgram(job(keys, geo.str()), setup).stopped;
   ASSERT_TRUE(stopped) << "the run ended before it could be stopped";
   ASSERT_TRUE(dumpHead(counter, done));
   ASSERT_GE(counter, 3);

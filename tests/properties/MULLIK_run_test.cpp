@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../control/scratch_folder.h"
+#include "../support/program_run.h"
 #include "../electronic/overlap_oracle.h"
 #include "properties_testing.h"
 
@@ -25,10 +25,9 @@ const std::string kWater = " O\n H 0.96 1\n H 0.96 1 104.5 1 1 2\n";
 class PropertiesRun : public ::testing::Test {
  protected:
   void run(const std::string& keys, const std::string& geometry) {
-    ScratchFolder::write("FOR005", " " + keys + "\n TITLE\n \n" + geometry + "\n");
-    ASSERT_EQ(std::system((std::string(QUELT_PROGRAM) + " > stdout.txt 2> stderr.txt").c_str()), 0)
-        << ScratchFolder::read("stderr.txt");
-    listing_ = ScratchFolder::lines("FOR006");
+    const testing::ProgramRun r = testing::runProgram(" " + keys + "\n TITLE\n \n" + geometry + "\n", {.fresh = {}});
+    listing_ = r.listing;
+    ASSERT_EQ(r.status, 0) << r.stderrText;
   }
   std::vector<std::string> after(const std::string& anchor, int n) const {
     std::vector<std::string> r;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../control/scratch_folder.h"
+#include "../support/program_run.h"
 
 namespace quelt {
 namespace {
@@ -88,11 +88,10 @@ std::vector<Job> runJobs(const std::string& method, const std::string& geometry)
   std::string data;
   for (const char* keys : {"1SCF POLAR", "1SCF POLAR LET", "1SCF"})
     data += " " + std::string(keys) + " " + method + "\n TITLE\n \n" + geometry + "\n";
-  ScratchFolder::write("FOR005", data);
-  EXPECT_EQ(std::system((std::string(QUELT_PROGRAM) + " > stdout.txt 2> stderr.txt").c_str()), 0)
-      << ScratchFolder::read("stderr.txt");
+  const testing::ProgramRun r = testing::runProgram(data, {.fresh = {}});
+  EXPECT_EQ(r.status, 0) << r.stderrText;
   std::vector<Job> jobs(1);
-  for (const auto& l : ScratchFolder::lines("FOR006")) {
+  for (const auto& l : r.listing) {
     jobs.back().lines.push_back(l);
     if (l.find("== QUELT DONE ==") != std::string::npos) jobs.emplace_back();
   }

@@ -34,7 +34,8 @@ inline double numberAfter(const std::string& line, const std::string& key) {
 
 // What a run left: how it ended, its listing and its standard output and error.
 struct ProgramRun {
-  bool ended = false;   // false when it could not start or was killed at the time limit
+  bool ended = false;    // false when it could not start or was killed
+  bool stopped = false;  // killed because the test asked (see RunSetup::whileRunning)
   int waitStatus = -1;  // as the wait for the program gave it
   int status = -1;      // the exit status; -1 when it did not exit
   std::vector<std::string> listing;
@@ -73,13 +74,14 @@ struct ProgramRun {
 
 // How to run: files written into the folder first (name, text), the command-line arguments,
 // the files of an earlier run to remove, the time limit, and what to do while the program runs
-// (called about every millisecond; the standard output so far is in the file .stdout).
+// (called about every millisecond, with the standard output so far in the file .stdout; the
+// program is killed when it returns true).
 struct RunSetup {
   std::vector<std::pair<std::string, std::string>> sideFiles = {};
   std::vector<std::string> arguments = {};
   std::vector<std::string> fresh = {"FOR006"};
   int seconds = 300;
-  std::function<void()> whileRunning = {};
+  std::function<bool()> whileRunning = {};
 };
 
 // Runs the program on data as FOR005. The files of an earlier run other than those named
@@ -92,8 +94,9 @@ inline ProgramRun runProgram(const std::string& data, const RunSetup& setup = {}
                                  setup.whileRunning);
   ProgramRun r;
   r.ended = f.started && f.ended;
+  r.stopped = f.stopped;
   if (!f.started) ADD_FAILURE() << "the program did not start";
-  else if (!f.ended) ADD_FAILURE() << "the program did not end within " << setup.seconds << " s";
+  else if (!f.ended && !f.stopped) ADD_FAILURE() << "the program did not end within " << setup.seconds << " s";
   r.waitStatus = f.status;
   r.status = r.ended && WIFEXITED(f.status) ? WEXITSTATUS(f.status) : -1;
   r.listing = ScratchFolder::lines("FOR006");

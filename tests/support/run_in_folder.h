@@ -1,7 +1,7 @@
 // Runs a program in a working folder as the whole-program tests need it: no standard input,
 // standard output and error in the files .stdout and .stderr of the folder, and a time limit.
 // Arguments, when given, follow the program's name on its command line; whileRunning, when
-// given, is called about every millisecond until the program ends.
+// given, is called about every millisecond until the program ends, and kills it by returning true.
 #pragma once
 #include <fcntl.h>
 #include <signal.h>
@@ -23,17 +23,18 @@ namespace quelt::testing {
 using Setting = std::pair<const char*, const char*>;
 
 // How a run went: whether the program started, whether it ended within the time limit (it is
-// killed otherwise), and its wait status when it did.
+// killed otherwise), its wait status, and whether it was killed because the caller asked.
 struct Finish {
   bool started = false;
   bool ended = false;
   int status = 0;
+  bool stopped = false;
 };
 
 inline Finish runInFolder(const std::filesystem::path& program, const std::filesystem::path& work,
                                       int seconds, const std::vector<Setting>& environment = {},
                                       const std::vector<std::string>& arguments = {},
-                                      const std::function<void()>& whileRunning = {}) {
+                                      const std::function<bool()>& whileRunning = {}) {
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -60,7 +61,11 @@ inline Finish runInFolder(const std::filesystem::path& program, const std::files
       waitpid(pid, &status, 0);
       return {true, false, status};
     }
-    if (whileRunning) whileRunning();
+    if (whileRunning && whileRunning()) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return {true, false, status, true};
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return {true, true, status};
