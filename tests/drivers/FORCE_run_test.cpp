@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,26 +16,7 @@ namespace {
 using testing::ProgramRun;
 using testing::runProgram;
 using testing::ScratchFolder;
-
-// The numbers on the line after each "ROOT NO." line of the table that follows `title`.
-std::vector<double> tableValues(const std::vector<std::string>& l, const std::string& title) {
-  std::vector<double> f;
-  bool inside = false;
-  for (std::size_t i = 0; i < l.size(); ++i) {
-    if (l[i].find(title) != std::string::npos) {
-      if (inside) break;
-      inside = true;
-      continue;
-    }
-    if (inside && l[i].find("ANALYSIS") != std::string::npos) break;
-    if (!inside || l[i].find("ROOT NO.") == std::string::npos) continue;
-    std::size_t j = i + 1;
-    while (j < l.size() && l[j].find_first_not_of(' ') == std::string::npos) ++j;
-    std::istringstream in(l[j]);
-    for (double v; in >> v;) f.push_back(v);
-  }
-  return f;
-}
+using testing::tableValues;
 
 TEST(FORCE, AWaterJobPrintsItsFrequenciesAndZeroPointEnergy) {
   struct Case {

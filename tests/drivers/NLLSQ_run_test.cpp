@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -64,21 +63,7 @@ INSTANTIATE_TEST_SUITE_P(Reactions, NllsqTransitionState, ::testing::ValuesIn(kT
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The frequencies of the normal-coordinate table, in the order printed.
-std::vector<double> frequencies(const OptimisationRun& o) {
-  std::vector<double> f;
-  bool inside = false;
-  const auto& l = o.listing;
-  for (std::size_t i = 0; i < l.size(); ++i) {
-    if (l[i].find("NORMAL COORDINATE ANALYSIS") != std::string::npos) inside = true;
-    if (inside && l[i].find("MASS-WEIGHTED") != std::string::npos) break;
-    if (!inside || l[i].find("ROOT NO.") == std::string::npos) continue;
-    std::size_t j = i + 1;
-    while (j < l.size() && l[j].find_first_not_of(' ') == std::string::npos) ++j;
-    std::istringstream in(l[j]);
-    for (double v; in >> v;) f.push_back(v);
-  }
-  return f;
-}
+std::vector<double> frequencies(const OptimisationRun& o) { return tableValues(o.listing, "NORMAL COORDINATE ANALYSIS"); }
 
 TEST(NLLSQRun, TheForceConstantJobOptimisesWithItToATransitionStateOfOneImaginaryFrequency) {
   ScratchFolder folder;

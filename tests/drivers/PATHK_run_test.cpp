@@ -105,7 +105,7 @@ TEST(PATHK, TheProfileOfAnAnglePathStartsAtItsValueInDegrees) {
 
 TEST(PATHK, ThePathArchiveKeepsTheArchiveOfAnEarlierJob) {
   ScratchFolder folder;
-  const std::string water = " O\n H 0.96 1\n H 0.96 1 104.5 1 0.0 0 1 2\n";
+  const std::string water = testing::kShortWaterWithDihedral;
   const ProgramRun r = runWithoutErrors(jobText("1SCF", "WATER FIRST", water) +
                                   jobText("STEP=30 POINT=3", "ETHANE ROTATION", ethane(60.0, -1)));
   ASSERT_EQ(r.status, 0);

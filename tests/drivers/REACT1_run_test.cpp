@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../support/program_run.h"
+#include "../support/test_molecules.h"
 
 namespace quelt {
 namespace {
@@ -133,7 +134,7 @@ TEST(REACT1, SecondGeometriesThatDoNotFitAreRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchFolder folder;
-    const std::string next = jobText("1SCF", "NEXT JOB", " O\n H 0.96 1\n H 0.96 1 104.5 1 0.0 0 1 2\n");
+    const std::string next = jobText("1SCF", "NEXT JOB", testing::kShortWaterWithDihedral);
     const ProgramRun r = runWithoutErrors(jobText("SADDLE", "SADDLE", c.first, c.second + "\n") + next);
     EXPECT_EQ(r.status, 0);
     for (const char* l : c.lines) EXPECT_EQ(r.count(l), 1) << l;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../support/program_run.h"
+#include "../support/test_molecules.h"
 
 namespace quelt {
 namespace {
@@ -22,7 +23,7 @@ std::string job(const std::string& keys, const std::string& title, const std::st
 const std::string kMethyl =
     " C\n H 1.08 1\n H 1.08 1 120.0 1 1 2\n H 1.08 1 120.0 1 180.0 1 1 2 3\n";
 const std::string kMethylene = " C\n H 1.08 1\n H 1.08 1 135.0 1 1 2\n";
-const std::string kFormaldehyde = " C\n O 1.22 1\n H 1.10 1 122.0 1 1 2\n H 1.10 1 122.0 1 180.0 1 1 2 3\n";
+const std::string kFormaldehyde = testing::kShortFormaldehyde;
 const std::string kEthylene =
     " C\n C 1.33 1\n H 1.08 1 121.0 1 2 1\n H 1.08 1 121.0 1 180.0 1 2 1 3\n H 1.08 1 121.0 1 0.0 1 1 2 3\n"
     " H 1.08 1 121.0 1 180.0 1 1 2 3\n";

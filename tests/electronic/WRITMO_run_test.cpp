@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../support/program_run.h"
+#include "../support/test_molecules.h"
 #include "control/control.h"
 #include "shared/storage.h"
 
@@ -23,8 +24,8 @@ using testing::ScratchFolder;
 std::string job(const std::string& keys, const std::string& title, const std::string& geometry) {
   return " " + keys + "\n " + title + "\n \n" + geometry + "\n";
 }
-const std::string kWater = " O\n H 0.96 1\n H 0.96 1 104.5 1 1 2\n";
-const std::string kFormaldehyde = " C\n O 1.22 1\n H 1.10 1 122.0 1 1 2\n H 1.10 1 122.0 1 180.0 1 1 2 3\n";
+const std::string kWater = testing::kShortWater;
+const std::string kFormaldehyde = testing::kShortFormaldehyde;
 
 class WRITMORun : public ::testing::Test {
  protected:

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../support/program_run.h"
+#include "../support/test_molecules.h"
 #include "../electronic/overlap_oracle.h"
 #include "properties_testing.h"
 
@@ -20,7 +21,7 @@ namespace {
 using testing::Full;
 using testing::ScratchFolder;
 
-const std::string kWater = " O\n H 0.96 1\n H 0.96 1 104.5 1 1 2\n";
+const std::string kWater = testing::kShortWater;
 
 class PropertiesRun : public ::testing::Test {
  protected:

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../support/program_run.h"
+#include "../support/test_molecules.h"
 
 namespace quelt {
 namespace {
@@ -26,7 +27,7 @@ std::string atom(const char* symbol, double x, double y, double z) {
   return s.str();
 }
 
-std::string water() { return " O\n H 0.96 1\n H 0.96 1 104.5 1 1 2\n"; }
+std::string water() { return testing::kShortWater; }
 std::string ammonia() {
   const double r = 1.01, t = 106.7 * kPi / 180.0;
   // Three hydrogens at angle t to each other around the z axis.

@@ -10,13 +10,14 @@
 #include <string>
 
 #include "../support/program_run.h"
+#include "../support/test_molecules.h"
 
 namespace quelt {
 namespace {
 
 using testing::ScratchFolder;
 
-const std::string kWater = " O\n H 0.96 1\n H 0.96 1 104.5 1 0.0 0 1 2\n";
+const std::string kWater = testing::kShortWaterWithDihedral;
 
 testing::ProgramRun run(const std::string& keys) {
   return testing::runProgram(testing::jobText(keys, "WATER", kWater), {.seconds = 60});

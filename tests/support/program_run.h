@@ -146,6 +146,27 @@ inline std::vector<std::vector<double>> archivedGeometry(const std::string& arch
   return rows;
 }
 
+// The numbers on the line after each "ROOT NO." line of the table that follows the line holding
+// title, up to the next analysis: the frequencies of a vibration table, for one.
+inline std::vector<double> tableValues(const std::vector<std::string>& l, const std::string& title) {
+  std::vector<double> f;
+  bool inside = false;
+  for (std::size_t i = 0; i < l.size(); ++i) {
+    if (l[i].find(title) != std::string::npos) {
+      if (inside) break;
+      inside = true;
+      continue;
+    }
+    if (inside && l[i].find("ANALYSIS") != std::string::npos) break;
+    if (!inside || l[i].find("ROOT NO.") == std::string::npos) continue;
+    std::size_t j = i + 1;
+    while (j < l.size() && l[j].find_first_not_of(' ') == std::string::npos) ++j;
+    std::istringstream in(l[j]);
+    for (double v; in >> v;) f.push_back(v);
+  }
+  return f;
+}
+
 // The points of a path or grid as its drivers print them after every point: the lines that
 // begin with " :", their numbers.
 inline std::vector<std::vector<double>> pointLines(const ProgramRun& r) {
