@@ -17,12 +17,13 @@ using testing::kAmmonia;
 using testing::kWater;
 using testing::ScratchFolder;
 
-
 using Outcome = testing::OptimisationRun;
 
 // Runs an optimisation of the geometry with the keywords, with the command-line arguments.
-Outcome run(const std::string& keys, const std::string& geometry, const std::vector<std::string>& arguments = {}) {
-  const Outcome o = testing::runOptimisation(testing::jobText(keys, "OPTIMISATION", geometry), {.arguments = arguments});
+Outcome run(const std::string& keys, const std::string& geometry,
+            const std::vector<std::string>& arguments = {}) {
+  const Outcome o =
+      testing::runOptimisation(testing::jobText(keys, "OPTIMISATION", geometry), {.arguments = arguments});
   EXPECT_EQ(o.status, 0) << o.stderrText;
   return o;
 }
@@ -73,8 +74,7 @@ TEST(EFRun, TakesTheHessianStreamNamedOnTheCommandLineOrAtTheConsole) {
   EXPECT_EQ(ScratchFolder::read("WATER.HES"), stream);
   // No name on the command line: the console is asked, and an empty answer stops the run.
   const Outcome asked = run("MNDO EF HESS=3 NOLOG", kWater);
-  EXPECT_NE(asked.stdoutText.find("File name missing or blank - please enter file name"),
-            std::string::npos);
+  EXPECT_NE(asked.stdoutText.find("File name missing or blank - please enter file name"), std::string::npos);
   EXPECT_EQ(asked.count("     ERROR DURING READ OF HESSIAN FROM INPUT"), 1);
   EXPECT_TRUE(std::isnan(asked.heat));
   // A name that does not exist is not created.

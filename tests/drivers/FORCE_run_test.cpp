@@ -76,9 +76,9 @@ TEST(FORCE, AWaterJobPrintsItsFrequenciesAndZeroPointEnergy) {
 // work in Cartesian ones, where it does not apply (and must not be read past its end).
 TEST(FORCE, AnAiderJobReachesItsFrequencies) {
   ScratchFolder folder;
-  const ProgramRun r =
-      runProgram(" MNDO FORCE AIDER\n WATER\n\n O\n H    0.96  1\n H    0.96  1   104.5  1    0.0  0    1  2\n"
-                 "\nAIDER\n1.0 2.0 3.0\n");
+  const ProgramRun r = runProgram(
+      " MNDO FORCE AIDER\n WATER\n\n O\n H    0.96  1\n H    0.96  1   104.5  1    0.0  0    1  2\n"
+      "\nAIDER\n1.0 2.0 3.0\n");
   ASSERT_EQ(r.status, 0) << r.stderrText;
   EXPECT_EQ(tableValues(r.listing, "NORMAL COORDINATE ANALYSIS").size(), 9u);
 }

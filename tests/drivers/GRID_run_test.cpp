@@ -131,7 +131,8 @@ ProgramRun runStoppedByOperator(const std::string& data, int cycles) {
     if (written) return false;
     const std::string out = ScratchFolder::read(".stdout");
     int seen = 0;
-    for (std::size_t at = out.find(" CYCLE:"); at != std::string::npos; at = out.find(" CYCLE:", at + 1)) ++seen;
+    for (std::size_t at = out.find(" CYCLE:"); at != std::string::npos; at = out.find(" CYCLE:", at + 1))
+      ++seen;
     if (seen >= cycles) {
       ScratchFolder::write("SHUTDOWN", "STOP\n");
       written = true;
@@ -196,7 +197,8 @@ TEST(GRID, AGridStoppedPartWayResumesToTheTableOfTheWholeGrid) {
 TEST(GRID, MaxMakesTheLargestGridWhateverThePointCounts) {
   ScratchFolder folder;
   const std::string water = " O\n H 0.96 1\n H 0.96 -1 104.5 -1 0.0 0 1 2\n";
-  const ProgramRun r = runWithoutErrors(jobText("STEP1=0.01 STEP2=1 POINT1=2 POINT2=2 MAX", "WATER GRID", water));
+  const ProgramRun r =
+      runWithoutErrors(jobText("STEP1=0.01 STEP2=1 POINT1=2 POINT2=2 MAX", "WATER GRID", water));
   ASSERT_EQ(r.status, 0);
   EXPECT_EQ(pointLines(r).size(), 529u);
   // 23 values a row: eleven to a line, so three lines a row.

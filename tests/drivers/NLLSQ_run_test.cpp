@@ -32,7 +32,8 @@ class NllsqMinimum : public ::testing::TestWithParam<Start> {
 
 TEST_P(NllsqMinimum, EndsAtTheMinimumOfTheDefaultOptimiser) {
   const OptimisationRun flepo = runOptimisation(jobText("MNDO GNORM=0.01", kTitle, GetParam().geometry));
-  const OptimisationRun nllsq = runOptimisation(jobText("MNDO NLLSQ GNORM=0.01", kTitle, GetParam().geometry));
+  const OptimisationRun nllsq =
+      runOptimisation(jobText("MNDO NLLSQ GNORM=0.01", kTitle, GetParam().geometry));
   ASSERT_FALSE(std::isnan(flepo.heat) || std::isnan(nllsq.heat));
   EXPECT_NEAR(nllsq.heat, flepo.heat, 0.01);
   expectSameGeometry(nllsq, flepo, 0.001, 0.1);
@@ -52,7 +53,8 @@ class NllsqTransitionState : public ::testing::TestWithParam<Start> {
 
 TEST_P(NllsqTransitionState, EndsAtTheTransitionStateOfEigenvectorFollowing) {
   const OptimisationRun ts = runOptimisation(jobText("MNDO TS GNORM=0.005 LET", kTitle, GetParam().geometry));
-  const OptimisationRun nllsq = runOptimisation(jobText("MNDO NLLSQ GNORM=0.005 LET", kTitle, GetParam().geometry));
+  const OptimisationRun nllsq =
+      runOptimisation(jobText("MNDO NLLSQ GNORM=0.005 LET", kTitle, GetParam().geometry));
   ASSERT_FALSE(std::isnan(ts.heat) || std::isnan(nllsq.heat));
   EXPECT_NEAR(nllsq.heat, ts.heat, 0.01);
   expectSameGeometry(nllsq, ts, 0.001, 0.1);
@@ -63,7 +65,9 @@ INSTANTIATE_TEST_SUITE_P(Reactions, NllsqTransitionState, ::testing::ValuesIn(kT
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The frequencies of the normal-coordinate table, in the order printed.
-std::vector<double> frequencies(const OptimisationRun& o) { return tableValues(o.listing, "NORMAL COORDINATE ANALYSIS"); }
+std::vector<double> frequencies(const OptimisationRun& o) {
+  return tableValues(o.listing, "NORMAL COORDINATE ANALYSIS");
+}
 
 TEST(NLLSQRun, TheForceConstantJobOptimisesWithItToATransitionStateOfOneImaginaryFrequency) {
   ScratchFolder folder;
@@ -74,7 +78,8 @@ TEST(NLLSQRun, TheForceConstantJobOptimisesWithItToATransitionStateOfOneImaginar
  H    1.10  1   118.0  1    178.0  1    1  2  3
 )";
   // THERMO takes the force-constant route; FORCE itself would count as a second geometry option.
-  const OptimisationRun o = runOptimisation(jobText("MNDO THERMO ROT=3 TRANS NLLSQ GNORM=0.01", kTitle, stretched));
+  const OptimisationRun o =
+      runOptimisation(jobText("MNDO THERMO ROT=3 TRANS NLLSQ GNORM=0.01", kTitle, stretched));
   ASSERT_EQ(o.status, 0) << o.stderrText;
   EXPECT_EQ(o.count("** GRADIENT IS TOO LARGE TO ALLOW "), 1);
   EXPECT_EQ(o.count("               USING NLLSQ"), 1);
@@ -137,7 +142,8 @@ class NllsqResumed : public ::testing::Test {
               (28 + 48 + 8 * cap + 4 + 8 * v + 4 + 8) + 2 * (8 * v * v + 8) + (8 * v + 8));
   }
   void expectResumesToTheEnd() {
-    const OptimisationRun resumed = runOptimisation(jobText(std::string(kKeys) + " RESTART", kTitle, kFormaldehyde));
+    const OptimisationRun resumed =
+        runOptimisation(jobText(std::string(kKeys) + " RESTART", kTitle, kFormaldehyde));
     ASSERT_EQ(resumed.status, 0) << resumed.stderrText;
     EXPECT_NEAR(resumed.heat, uninterrupted_.heat, 0.005);
     expectSameGeometry(resumed, uninterrupted_, 0.002, 0.3);
@@ -147,13 +153,15 @@ class NllsqResumed : public ::testing::Test {
 };
 
 TEST_F(NllsqResumed, AJobOutOfTimeDumpsAndResumesToTheEndOfTheUninterruptedJob) {
-  const OptimisationRun stopped = runOptimisation(jobText(std::string(kKeys) + " T=0.0001", kTitle, kFormaldehyde));
+  const OptimisationRun stopped =
+      runOptimisation(jobText(std::string(kKeys) + " T=0.0001", kTitle, kFormaldehyde));
   EXPECT_EQ(stopped.count(" CYCLE:    1 "), 1);
   EXPECT_EQ(stopped.count(" CYCLE:    2 "), 0);
   expectTimeUp(stopped);
   expectResumesToTheEnd();
   // RESTART with 1SCF reads the file back and reports the point it holds.
-  const OptimisationRun once = runOptimisation(jobText(std::string(kKeys) + " RESTART 1SCF", kTitle, kFormaldehyde));
+  const OptimisationRun once =
+      runOptimisation(jobText(std::string(kKeys) + " RESTART 1SCF", kTitle, kFormaldehyde));
   EXPECT_EQ(once.count(" 1SCF RUN AFTER RESTART.  GEOMETRY MIGHT NOT BE OPTIMIZED"), 1);
   EXPECT_EQ(once.count(" CYCLE:"), 0);
 }
@@ -173,7 +181,8 @@ TEST_F(NllsqResumed, AJobStoppedByTheOperatorDumpsAndResumesToTheEndOfTheUninter
 
 TEST_F(NllsqResumed, APeriodicDumpIsAnnouncedInPlaceOfTheNextCycleLine) {
   // Every cycle dumps, so from the second on each line is the dump line (on the listing only).
-  const OptimisationRun dumping = runOptimisation(jobText(std::string(kKeys) + " DUMP=0", kTitle, kFormaldehyde));
+  const OptimisationRun dumping =
+      runOptimisation(jobText(std::string(kKeys) + " DUMP=0", kTitle, kFormaldehyde));
   const int cycles = dumping.count(" CYCLE:") + dumping.count("  RESTART FILE WRITTEN,  TIME LEFT:");
   EXPECT_EQ(dumping.count(" CYCLE:    1 "), 1);
   EXPECT_EQ(dumping.count(" CYCLE:    2 "), 0);

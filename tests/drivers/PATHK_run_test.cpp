@@ -107,7 +107,7 @@ TEST(PATHK, ThePathArchiveKeepsTheArchiveOfAnEarlierJob) {
   ScratchFolder folder;
   const std::string water = testing::kShortWaterWithDihedral;
   const ProgramRun r = runWithoutErrors(jobText("1SCF", "WATER FIRST", water) +
-                                  jobText("STEP=30 POINT=3", "ETHANE ROTATION", ethane(60.0, -1)));
+                                        jobText("STEP=30 POINT=3", "ETHANE ROTATION", ethane(60.0, -1)));
   ASSERT_EQ(r.status, 0);
   const std::string first = ScratchFolder::read("FOR012");
   EXPECT_NE(first.find(" WATER FIRST"), std::string::npos);

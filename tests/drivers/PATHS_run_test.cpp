@@ -39,7 +39,8 @@ TEST(PATHS, AListOfValuesAndTheSameConstantStepsGiveTheSameProfile) {
   EXPECT_EQ(list.count("  OPTIMIZED VALUES OF PARAMETERS, INITIAL POINT"), 1);
   EXPECT_EQ(list.count("REACTION COORDINATE =      10.0000  DEGREES"), 1);
 
-  const ProgramRun steps = runWithoutErrors(jobText("STEP=10 POINT=37 PREC", "ETHANE ROTATION", ethane(0.0, -1)));
+  const ProgramRun steps =
+      runWithoutErrors(jobText("STEP=10 POINT=37 PREC", "ETHANE ROTATION", ethane(0.0, -1)));
   const std::vector<std::vector<double>> points = testing::pointLines(steps);
   ASSERT_EQ(points.size(), 37u);
   for (std::size_t k = 0; k < 37; ++k) EXPECT_NEAR(round2(heats[k]), round2(points[k][1]), 0.01 + 1e-9) << k;
@@ -47,8 +48,8 @@ TEST(PATHS, AListOfValuesAndTheSameConstantStepsGiveTheSameProfile) {
 
 TEST(PATHS, APathOutOfTimeEndsAtThatPointAndResumesThere) {
   ScratchFolder folder;
-  const std::vector<double> whole =
-      runWithoutErrors(jobText("PREC", "ETHANE", ethane(0.0, -1), kPathLines)).numbersAfter("FINAL HEAT OF FORMATION =");
+  const std::vector<double> whole = runWithoutErrors(jobText("PREC", "ETHANE", ethane(0.0, -1), kPathLines))
+                                        .numbersAfter("FINAL HEAT OF FORMATION =");
   ASSERT_EQ(whole.size(), 37u);
 
   const ProgramRun stopped = runWithoutErrors(jobText("PREC T=0.04", "ETHANE", ethane(0.0, -1), kPathLines));

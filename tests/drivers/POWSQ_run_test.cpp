@@ -72,7 +72,8 @@ class SigmaResumed : public ::testing::Test {
               (40 + 8) + 2 * (8 * v + 8) + 2 * (8 * v * v + 8) + (8 * v * (v + 1) / 2 + 8));
   }
   OptimisationRun resume(const std::string& extra = "") {
-    const OptimisationRun o = runOptimisation(jobText(std::string(kKeys) + " RESTART" + extra, kTitle, kDistortedFormaldehyde));
+    const OptimisationRun o =
+        runOptimisation(jobText(std::string(kKeys) + " RESTART" + extra, kTitle, kDistortedFormaldehyde));
     EXPECT_EQ(o.status, 0) << o.stderrText;
     EXPECT_EQ(o.count("           RESTORING DATA FROM DISK"), 1);
     EXPECT_EQ(o.count("          FUNCTION ="), 1);
@@ -87,7 +88,8 @@ class SigmaResumed : public ::testing::Test {
 };
 
 TEST_F(SigmaResumed, AJobOutOfTimeInTheBuildEndsTheRunAndResumesAtTheNextRow) {
-  const OptimisationRun stopped = runOptimisation(jobText(std::string(kKeys) + " T=0.0001", kTitle, kDistortedFormaldehyde));
+  const OptimisationRun stopped =
+      runOptimisation(jobText(std::string(kKeys) + " T=0.0001", kTitle, kDistortedFormaldehyde));
   expectTimeUp(stopped);
   EXPECT_NE(stopped.stdoutText.find("Stop - Program terminated."), std::string::npos);
   const OptimisationRun resumed = resume();
@@ -101,7 +103,8 @@ TEST_F(SigmaResumed, AJobStoppedByTheOperatorInTheBuildResumesAtTheNextRow) {
   std::filesystem::remove("FOR009");
   std::filesystem::remove("SHUTDOWN");
   std::filesystem::create_symlink("FOR009", "SHUTDOWN");
-  const OptimisationRun stopped = runOptimisation(jobText(std::string(kKeys) + " DUMP=0.000001", kTitle, kDistortedFormaldehyde));
+  const OptimisationRun stopped =
+      runOptimisation(jobText(std::string(kKeys) + " DUMP=0.000001", kTitle, kDistortedFormaldehyde));
   std::filesystem::remove("SHUTDOWN");
   EXPECT_EQ(stopped.count("****   JOB STOPPED BY OPERATOR   ****"), 1);
   expectTimeUp(stopped);

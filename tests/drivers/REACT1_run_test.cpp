@@ -90,7 +90,8 @@ TEST(REACT1, ACartesianSearchAlignsTheStructuresAndMeetsAtThePlanarForm) {
  H    -0.465705  1     0.806625  1     0.390648  1
  H    -0.465705  1    -0.806625  1     0.390648  1
 )";
-  const ProgramRun r = runWithoutErrors(jobText("SADDLE XYZ", "SADDLE", pyramid, std::string(inverted) + "\n"));
+  const ProgramRun r =
+      runWithoutErrors(jobText("SADDLE XYZ", "SADDLE", pyramid, std::string(inverted) + "\n"));
   ASSERT_EQ(r.status, 0);
   // Centred and turned onto each other, the two pyramids differ only along the axis: the
   // nitrogen by twice its height above the centroid, each hydrogen by a third of that.

@@ -4,6 +4,7 @@
 // shell; two ESP jobs in one run; and a job stopped during the integrals that resumes from
 // ESP.DUMP and prints the charges of an uninterrupted run.
 #include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "../electronic/overlap_oracle.h"
 #include "../support/program_run.h"
 #include "../support/test_molecules.h"
-#include "../electronic/overlap_oracle.h"
 #include "properties_testing.h"
 
 namespace quelt {
@@ -26,7 +26,8 @@ const std::string kWater = testing::kShortWater;
 class PropertiesRun : public ::testing::Test {
  protected:
   void run(const std::string& keys, const std::string& geometry) {
-    const testing::ProgramRun r = testing::runProgram(" " + keys + "\n TITLE\n \n" + geometry + "\n", {.fresh = {}});
+    const testing::ProgramRun r =
+        testing::runProgram(" " + keys + "\n TITLE\n \n" + geometry + "\n", {.fresh = {}});
     listing_ = r.listing;
     ASSERT_EQ(r.status, 0) << r.stderrText;
   }

@@ -36,8 +36,8 @@ inline double numberAfter(const std::string& line, const std::string& key) {
 struct ProgramRun {
   bool ended = false;    // false when it could not start or was killed
   bool stopped = false;  // killed because the test asked (see RunSetup::whileRunning)
-  int waitStatus = -1;  // as the wait for the program gave it
-  int status = -1;      // the exit status; -1 when it did not exit
+  int waitStatus = -1;   // as the wait for the program gave it
+  int status = -1;       // the exit status; -1 when it did not exit
   std::vector<std::string> listing;
   std::string stdoutText;
   std::string stderrText;
@@ -60,12 +60,13 @@ struct ProgramRun {
     const std::vector<double> all = numbersAfter(key);
     return all.empty() ? NAN : all.back();
   }
-  // The lines that follow the first line holding key (less skip lines), up to the next empty line.
+  // The lines that follow the first line holding key, skip lines on, up to the next empty line.
   std::vector<std::string> blockAfter(const std::string& key, std::size_t skip = 0) const {
     std::vector<std::string> r;
     for (std::size_t k = 0; k < listing.size(); ++k) {
       if (listing[k].find(key) == std::string::npos) continue;
-      for (std::size_t i = k + 1 + skip; i < listing.size() && !listing[i].empty(); ++i) r.push_back(listing[i]);
+      for (std::size_t i = k + 1 + skip; i < listing.size() && !listing[i].empty(); ++i)
+        r.push_back(listing[i]);
       break;
     }
     return r;
@@ -90,13 +91,15 @@ inline ProgramRun runProgram(const std::string& data, const RunSetup& setup = {}
   ScratchFolder::write("FOR005", data);
   for (const auto& [name, text] : setup.sideFiles) ScratchFolder::write(name, text);
   for (const std::string& name : setup.fresh) std::filesystem::remove(name);
-  const Finish f = runInFolder(QUELT_PROGRAM, std::filesystem::current_path(), setup.seconds, {}, setup.arguments,
-                                 setup.whileRunning);
+  const Finish f = runInFolder(QUELT_PROGRAM, std::filesystem::current_path(), setup.seconds, {},
+                               setup.arguments, setup.whileRunning);
   ProgramRun r;
   r.ended = f.started && f.ended;
   r.stopped = f.stopped;
-  if (!f.started) ADD_FAILURE() << "the program did not start";
-  else if (!f.ended && !f.stopped) ADD_FAILURE() << "the program did not end within " << setup.seconds << " s";
+  if (!f.started)
+    ADD_FAILURE() << "the program did not start";
+  else if (!f.ended && !f.stopped)
+    ADD_FAILURE() << "the program did not end within " << setup.seconds << " s";
   r.waitStatus = f.status;
   r.status = r.ended && WIFEXITED(f.status) ? WEXITSTATUS(f.status) : -1;
   r.listing = ScratchFolder::lines("FOR006");

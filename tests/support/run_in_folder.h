@@ -32,9 +32,9 @@ struct Finish {
 };
 
 inline Finish runInFolder(const std::filesystem::path& program, const std::filesystem::path& work,
-                                      int seconds, const std::vector<Setting>& environment = {},
-                                      const std::vector<std::string>& arguments = {},
-                                      const std::function<bool()>& whileRunning = {}) {
+                          int seconds, const std::vector<Setting>& environment = {},
+                          const std::vector<std::string>& arguments = {},
+                          const std::function<bool()>& whileRunning = {}) {
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);

@@ -41,7 +41,8 @@ inline const char* const kBridgedHcn = R"( C
 // needs none, or given as a fixed zero.
 inline const char* const kShortWater = " O\n H 0.96 1\n H 0.96 1 104.5 1 1 2\n";
 inline const char* const kShortWaterWithDihedral = " O\n H 0.96 1\n H 0.96 1 104.5 1 0.0 0 1 2\n";
-inline const char* const kShortFormaldehyde = " C\n O 1.22 1\n H 1.10 1 122.0 1 1 2\n H 1.10 1 122.0 1 180.0 1 1 2 3\n";
+inline const char* const kShortFormaldehyde =
+    " C\n O 1.22 1\n H 1.10 1 122.0 1 1 2\n H 1.10 1 122.0 1 180.0 1 1 2 3\n";
 
 // Ethane with the dihedral H6-C2-C1-H3 given (degrees) and flagged: 1 optimised, 0 fixed, -1
 // the path coordinate. The other methyl hydrogens of C2 are placed from H6, so the group turns
