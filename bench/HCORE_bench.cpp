@@ -28,11 +28,19 @@ void BM_HCORE(benchmark::State& state) {
   const int n = MOLSPEC.NORBTOT, atoms = MOLSPEC.NATREAL;
   const std::size_t linear = static_cast<std::size_t>(n) * (n + 1) / 2;
 
+  // Every timed build is of a new geometry: the calls alternate between the molecule and a copy
+  // moved by 1E-6 angstrom, since a call at the geometry of the previous one only redoes the
+  // field terms.
+  Array2<double> nudged = coords;
+  for (int i = 1; i <= atoms; ++i) nudged(1, i) += 1e-6;
   double enuc = 0.0;
+  bool odd = false;
   for (auto _ : state) {
-    HCORE(coords, HCOREM, TWOEL, TWOEL, TWOEL2, enuc);
+    HCORE(odd ? nudged : coords, HCOREM, TWOEL, TWOEL, TWOEL2, enuc);
     benchmark::DoNotOptimize(HCOREM.raw());
+    odd = !odd;
   }
+  HCORE(coords, HCOREM, TWOEL, TWOEL, TWOEL2, enuc);
   const std::vector<double> h(HCOREM.raw(), HCOREM.raw() + linear);
 
   // The same molecule moved by (0.7, -1.3, 2.1) angstrom.

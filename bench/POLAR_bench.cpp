@@ -3,7 +3,9 @@
 // zero-field heat, the 36 field runs each from the previous density, and the zero-field SCF that
 // restores the wavefunction) should cost no more than 37 such SCFs. The benchmark reports the
 // time of one SCF from the converged density, the POLAR time and their ratio, and checks that the
-// field is off afterwards and the SCF converged.
+// field is off afterwards and the SCF converged. A repeat at the same geometry keeps its
+// integrals, so the reference is timed both ways: repeated as it stands (scf_ms, ratio) and with
+// the integrals rebuilt each time as for a new geometry (scf_rebuilt_ms, ratio_rebuilt).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -80,6 +82,20 @@ void BM_POLAR(benchmark::State& state) {
     COMPFG(OPTVAR.XPARAM.raw(), true, heat, true, &grad, false);
     scf = std::min(scf, seconds(t0));
   }
+  // The same with the integrals rebuilt each time, as for a new geometry: the calls alternate
+  // between the molecule and a copy moved by 1E-7 angstrom, which leaves the density converged.
+  double rebuilt = 1e30;
+  const int natoms = ZMCONN.NATALL;
+  std::vector<double> x0(static_cast<std::size_t>(natoms));
+  for (int i = 1; i <= natoms; ++i) x0[static_cast<std::size_t>(i - 1)] = GEOARR.GEO(1, i);
+  for (int r = 0; r < 20; ++r) {
+    for (int i = 1; i <= natoms; ++i) GEOARR.GEO(1, i) = x0[static_cast<std::size_t>(i - 1)] + (r % 2 ? 0.0 : 1e-7);
+    const auto t0 = std::chrono::steady_clock::now();
+    COMPFG(OPTVAR.XPARAM.raw(), true, heat, true, &grad, false);
+    rebuilt = std::min(rebuilt, seconds(t0));
+  }
+  for (int i = 1; i <= natoms; ++i) GEOARR.GEO(1, i) = x0[static_cast<std::size_t>(i - 1)];
+  COMPFG(OPTVAR.XPARAM.raw(), true, heat, true, &grad, false);
   const double reference = heat;
   double polar = 1e30;
   for (auto _ : state) {
@@ -99,6 +115,8 @@ void BM_POLAR(benchmark::State& state) {
   state.counters["scf_ms"] = 1e3 * scf;
   state.counters["polar_ms"] = 1e3 * polar;
   state.counters["ratio"] = polar / scf;
+  state.counters["scf_rebuilt_ms"] = 1e3 * rebuilt;
+  state.counters["ratio_rebuilt"] = polar / rebuilt;
 }
 BENCHMARK(BM_POLAR)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

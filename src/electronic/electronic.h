@@ -107,7 +107,9 @@ void setCellRange();
 // Resonance block of atoms i and j (row orbital of i, column orbital of j).
 void H1ELEC(int elemI, int elemJ, const double xyzI[3], const double xyzJ[3], Block9& block);
 // One-electron matrix H (packed), integral list W (molecule) or WJ/WK (periodic) and the
-// core-core energy for the coordinates COORD (3, NATREAL), angstrom.
+// core-core energy for the coordinates COORD (3, NATREAL), angstrom. A molecule built again into
+// the same arrays at bit-for-bit the same coordinates in the same job keeps the integral list of
+// the last build (nothing else may write it) and redoes only the field terms of H.
 void HCORE(const Array2<double>& COORD, Array1<double>& H, Array1<double>& W, Array1<double>& WJ,
            Array1<double>& WK, double& ENUC);
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "shared/elements.h"
 #include "shared/format.h"
 #include "shared/sizes.h"
+#include "shared/state.h"
 #include "shared/stop.h"
 #include "shared/storage.h"
 #include "shared/text.h"
@@ -494,6 +496,45 @@ TEST(COMPFG, WaterHeatsAgreeWithTheGaussianOverlapReferencesWithinTheOverlapDiff
   const Case cases[] = {{" 1SCF", -60.62}, {" 1SCF AM1", -59.19}, {" 1SCF PM3", -53.16}};
   // Exact Slater overlaps move the heat by up to about 0.15 kcal/mol.
   for (const Case& c : cases) EXPECT_NEAR(singlePoint(c.keys, water), c.heat, 0.16) << c.keys;
+}
+
+// A field run at the geometry of the run before it, as the polarisabilities make, redoes only
+// the field terms of the one-electron matrix; its heat, matrix and density are those of the
+// same run after a build at another geometry, which makes the field run build everything.
+TEST(COMPFG, AFieldRunAtTheLastGeometryHasTheHeatOfAFullBuild) {
+  Listing listing;
+  const std::vector<ZAtom> formaldehyde = {
+      {6, 0, 0, 0, 0, 0, 0}, {8, 1.22, 0, 0, 1, 0, 0}, {1, 1.1, 121.5, 0, 1, 2, 0}, {1, 1.1, 121.5, 180, 1, 2, 3}};
+  struct Outcome {
+    double heat = 0.0;
+    std::vector<double> h, p;
+  };
+  auto fieldRun = [&](bool buildElsewhereFirst) {
+    resetRunState();
+    singlePoint(" 1SCF POLAR", formaldehyde);
+    if (buildElsewhereFirst) {
+      Array2<double> xyz("test.xyz", 3, SIZES.atoms);
+      GMETRY(GEOARR.GEO, xyz);
+      xyz(1, 2) += 0.1;
+      double ecore = 0.0;
+      HCORE(xyz, HCOREM, TWOEL, TWOEL, TWOEL2, ecore);
+    }
+    EFIELD(1) = 0.0037, EFIELD(2) = 0.0011, EFIELD(3) = -0.0023;
+    Outcome o;
+    double grad = 0.0;
+    COMPFG(OPTVAR.XPARAM.raw(), true, o.heat, true, &grad, false);
+    EXPECT_EQ(ITCOUNT.SCFSTAT, 1);
+    for (int k = 1; k <= 3; ++k) EFIELD(k) = 0.0;
+    const long n = packedIndex(MOLSPEC.NORBTOT, MOLSPEC.NORBTOT);
+    o.h.assign(HCOREM.raw(), HCOREM.raw() + n);
+    o.p.assign(DENSMAT.PTOT.raw(), DENSMAT.PTOT.raw() + n);
+    return o;
+  };
+  const Outcome reused = fieldRun(false), full = fieldRun(true);
+  EXPECT_EQ(std::memcmp(&reused.heat, &full.heat, sizeof(double)), 0) << reused.heat << " " << full.heat;
+  EXPECT_EQ(reused.h, full.h);
+  EXPECT_EQ(reused.p, full.p);
+  EXPECT_GT(std::abs(reused.heat - singlePoint(" 1SCF POLAR", formaldehyde)), 1e-3) << "the field did not act";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -364,6 +365,120 @@ TEST(HCORE, BoronPairsLeaveTheirPartnerTermsInTheTables) {
   EXPECT_EQ(CORECORE.GAUSS3(5, 2), 1.936492);
   EXPECT_EQ(CORECORE.GAUSS1(5, 3), 0.0);
 }
+
+// ---- A build that repeats the last geometry under another field
+
+using Xyz = std::vector<std::array<double, 3>>;
+
+// A mark in the integral list: only a full build overwrites it.
+constexpr double kMark = 12345.678;
+
+bool sameBits(const double* a, const double* b, long n) { return std::memcmp(a, b, sizeof(double) * n) == 0; }
+long packedSize() { return packedIndex(MOLSPEC.NORBTOT, MOLSPEC.NORBTOT); }
+
+// Builds at the field given, in a new job with nothing kept from earlier builds: the reference.
+void fullBuildAt(const Xyz& xyz, double ex, double ey, double ez, Build& b) {
+  ++CALCNO;
+  EFIELD(1) = ex, EFIELD(2) = ey, EFIELD(3) = ez;
+  build(xyz, b);
+}
+
+struct FieldCase {
+  const char* name;
+  int method;
+  std::vector<int> elements;
+  Xyz xyz;
+};
+
+void PrintTo(const FieldCase& c, std::ostream* os) { *os << c.name; }
+
+class HCOREField : public ::testing::TestWithParam<FieldCase> {};
+
+// The field runs of the polarisabilities: after a zero-field build, a build at the same geometry
+// under a field keeps the integral list (the mark survives) and gives the one-electron matrix,
+// the list and the core-core energy of a full build to the last bit, even when the matrix was
+// overwritten in between as the Mulliken analysis does; and back at zero field the first matrix
+// returns exactly.
+TEST_P(HCOREField, AFieldOnlyChangeGivesTheFullBuildBitForBit) {
+  const FieldCase& c = GetParam();
+  setUp(c.method, c.elements);
+  Build a, ref;
+  build(c.xyz, a);
+  const std::vector<double> zeroField(a.H.raw(), a.H.raw() + packedSize());
+  const double w1 = a.W(1);
+  a.H.fill(-1.0);
+  a.W(1) = kMark;
+  EFIELD(1) = 0.002, EFIELD(2) = -0.0015, EFIELD(3) = 0.001;
+  build(c.xyz, a);
+  EXPECT_EQ(a.W(1), kMark) << "the integrals were rebuilt";
+  a.W(1) = w1;
+  fullBuildAt(c.xyz, 0.002, -0.0015, 0.001, ref);
+  EXPECT_TRUE(sameBits(a.H.raw(), ref.H.raw(), packedSize()));
+  EXPECT_FALSE(sameBits(a.H.raw(), zeroField.data(), packedSize())) << "the field changed nothing";
+  EXPECT_TRUE(sameBits(a.W.raw(), ref.W.raw(), a.W.size()));
+  EXPECT_TRUE(sameBits(&a.ecore, &ref.ecore, 1));
+  for (int k = 1; k <= 3; ++k) EFIELD(k) = 0.0;
+  build(c.xyz, ref);
+  EXPECT_TRUE(sameBits(ref.H.raw(), zeroField.data(), packedSize()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Molecules, HCOREField,
+                         ::testing::Values(FieldCase{"Water", 1, {8, 1, 1}, {{0, 0, 0}, {0.96, 0, 0}, {-0.24, 0.93, 0}}},
+                                           FieldCase{"FormaldehydeAM1", 2, {6, 8, 1, 1},
+                                                     {{0.1, 0.2, 0.3}, {1.3, 0.1, 0.2}, {-0.6, 1.0, 0.4}, {-0.5, -0.9, 0.1}}},
+                                           FieldCase{"ChromiumCompoundWithDOrbitals", 1, {24, 8, 6, 1, 8},
+                                                     {{0.1, -0.2, 0.05}, {1.72, 0.15, -0.3}, {-0.9, 1.55, 0.4},
+                                                      {-1.2, 2.1, 1.3}, {-0.6, -1.1, 1.35}}}),
+                         [](const ::testing::TestParamInfo<FieldCase>& i) { return std::string(i.param.name); });
+
+struct ChangeCase {
+  const char* name;
+  void (*change)(Xyz& xyz);  // what differs from the field run before
+};
+
+void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
+
+class HCORERebuild : public ::testing::TestWithParam<ChangeCase> {};
+
+// After a field run and its repeat, anything but the field changing makes the next build a full
+// one (the mark is overwritten) that equals a build with nothing kept.
+TEST_P(HCORERebuild, AnyChangeButTheFieldRebuildsEverything) {
+  setUp(1, {6, 1, 8});
+  Xyz xyz = {{0.1, 0.2, 0.3}, {1.0, 0.1, 0.2}, {-0.6, 1.0, 0.4}};
+  Build a, ref;
+  EFIELD(1) = 0.001;
+  build(xyz, a);
+  EFIELD(1) = -0.001;
+  build(xyz, a);
+  GetParam().change(xyz);
+  a.W(1) = kMark;
+  const bool polymer = SOLIDS.NTVEC > 0;
+  build(xyz, a);
+  EXPECT_NE(a.W(1), kMark);
+  if (!polymer) fullBuildAt(xyz, -0.001, 0.0, 0.0, ref);
+  else build(xyz, ref);
+  EXPECT_TRUE(sameBits(a.H.raw(), ref.H.raw(), packedSize()));
+  EXPECT_TRUE(sameBits(a.W.raw(), ref.W.raw(), a.W.size()));
+  EXPECT_TRUE(sameBits(&a.ecore, &ref.ecore, 1));
+  EFIELD(1) = 0.0;
+  SOLIDS.NTVEC = 0;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, HCORERebuild,
+    ::testing::Values(ChangeCase{"OneCoordinateByOneBit", [](Xyz& x) { x[1][1] = std::nextafter(x[1][1], 1.0); }},
+                      ChangeCase{"ANewJobWithOtherParameters",
+                                 [](Xyz&) {
+                                   ++CALCNO;
+                                   RESINT.BETAS(6) *= 1.1;
+                                 }},
+                      ChangeCase{"APolymerAlwaysBuildsInFull",
+                                 [](Xyz&) {
+                                   ++CALCNO;
+                                   SOLIDS.NTVEC = 1;
+                                   SOLIDS.TVEC(1, 1) = 100.0, SOLIDS.TVEC(2, 1) = 0.0, SOLIDS.TVEC(3, 1) = 0.0;
+                                 }}),
+    [](const ::testing::TestParamInfo<ChangeCase>& i) { return std::string(i.param.name); });
 
 TEST(HCORE, PolymerSelfPairHasHalvedEnergyAndNoExchange) {
   setUp(1, {1, 1});
