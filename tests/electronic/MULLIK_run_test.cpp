@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "../electronic/overlap_oracle.h"
+#include "../properties/properties_testing.h"
 #include "../support/program_run.h"
 #include "../support/test_molecules.h"
-#include "properties_testing.h"
+#include "overlap_oracle.h"
 
 namespace quelt {
 namespace {
