@@ -6,12 +6,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "../control/scratch_folder.h"
 #include "../derivatives/derivatives_fixture.h"
+#include "../support/program_run.h"
 #include "control/control.h"
 #include "drivers/drivers.h"
 #include "jacobi_eigenvalues.h"
@@ -27,21 +27,9 @@ using testing::ScratchFolder;
 
 using testing::eigenvalues;
 
-// The frequencies of the first table after "NORMAL COORDINATE ANALYSIS": the line of numbers
-// that follows each "ROOT NO." line.
+// The frequencies of the first table after "NORMAL COORDINATE ANALYSIS".
 std::vector<double> normalModeFrequencies(const std::vector<std::string>& listing) {
-  std::vector<double> f;
-  bool inside = false;
-  for (std::size_t i = 0; i < listing.size(); ++i) {
-    if (listing[i].find("NORMAL COORDINATE ANALYSIS") != std::string::npos) inside = true;
-    if (listing[i].find("MASS-WEIGHTED COORDINATE ANALYSIS") != std::string::npos) break;
-    if (!inside || listing[i].find("ROOT NO.") == std::string::npos) continue;
-    std::size_t j = i + 1;
-    while (j < listing.size() && listing[j].find_first_not_of(' ') == std::string::npos) ++j;
-    std::istringstream in(listing[j]);
-    for (double v; in >> v;) f.push_back(v);
-  }
-  return f;
+  return testing::tableValues(listing, "NORMAL COORDINATE ANALYSIS");
 }
 
 // Frequencies (cm-1, ascending, negative when imaginary) of water at the Cartesian coordinates
