@@ -98,7 +98,9 @@ void BM_POLAR(benchmark::State& state) {
   COMPFG(OPTVAR.XPARAM.raw(), true, heat, true, &grad, false);
   const double reference = heat;
   // The same SCF with the pass flag of a final evaluation, which POLAR sets for its runs: the
-  // SCF then diagonalises exactly in its first iteration and once more at the end.
+  // SCF then diagonalises exactly in its first iteration and once more at the end, and its first
+  // Fock matrix is not perturbed, so from the converged density it stops at the minimum of five
+  // iterations (nine or ten with the flag 0 above).
   double final = 1e30;
   OPTCTL.PASSFLG = 1;
   for (int r = 0; r < 20; ++r) {
