@@ -15,6 +15,7 @@
 
 #include "alkane.h"
 #include "control/control.h"
+#include "derivatives/derivatives.h"
 #include "electronic/electronic.h"
 #include "shared/sizes.h"
 #include "shared/storage.h"

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "control/control.h"
+#include "derivatives/derivatives.h"
 #include "electronic/electronic.h"
 #include "properties/properties.h"
 #include "shared/sizes.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "alkane.h"
+#include "derivatives/derivatives.h"
 #include "electronic/electronic.h"
-#include "properties/properties.h"
 #include "shared/array.h"
 #include "shared/storage.h"
 

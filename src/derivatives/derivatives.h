@@ -1,5 +1,5 @@
-// Energy derivatives: the gradient of the heat of formation with respect to the optimisation
-// variables. The driver takes Cartesian derivatives of every real atom (and cell image) from
+// Energy derivatives: the energy evaluator, which combines the SCF with the gradient, and the
+// gradient of the heat of formation with respect to the optimisation variables. The driver takes Cartesian derivatives of every real atom (and cell image) from
 // finite differences of frozen-density pair energies, turns them into variable derivatives
 // through the Jacobian of the coordinates, and adds the full-SCF error function and the
 // correction towards externally supplied derivatives (AIDER).
@@ -13,6 +13,14 @@
 #include "shared/array.h"
 
 namespace quelt {
+
+// ---- the energy evaluator
+
+// Heat of formation (kcal/mol) at the variable values X (NVAR of them, in VARLOC order,
+// angstrom and radians). integrals: rebuild the one-electron matrix, the integrals and the SCF
+// (otherwise the previous energies stand); fullSCF is handed to the SCF cycle; GRAD (NVAR,
+// kcal/mol per angstrom or radian) is written only when wantGradient.
+void COMPFG(const double* X, bool integrals, double& heat, bool fullSCF, double* GRAD, bool wantGradient);
 
 // Gradient of the heat at the geometry GEO into GRAD (NVAR); GRAD holds the previous gradient on
 // entry. Fills DERIVX, DERIVW.SCFERR, DERIVS.AIDCOR and LSTEP.
@@ -44,11 +52,6 @@ void JCARIN(Array2<double>& XYZ, const Array1<double>& XPARAM, double DEL, bool 
 // Derivatives of the full SCF heat with respect to every variable by one-sided differences,
 // each from a complete integral and SCF calculation; the geometry GEO is left as found.
 void DERITR(double* ERRFN, Array2<double>& GEO);
-
-// Coulomb contraction of one atom pair's integral block, read from the list W at the 1-based
-// position KR (advanced past the block): WCA (NA) += the potential of B's product vector CB
-// (NB) on A's orbital products, WCB (NB) += that of CA (NA) on B's; NA, NB = 0, 1, 10 or 45.
-void FORMXY(const double* W, int& KR, double* WCA, double* WCB, const double* CA, int NA, const double* CB, int NB);
 
 // ---- analytical pair derivatives
 

@@ -10,7 +10,6 @@
 #include "control/control.h"
 #include "drivers/drivers.h"
 #include "electronic/electronic.h"
-#include "properties/properties.h"
 #include "shared/format.h"
 #include "shared/sizes.h"
 #include "shared/state.h"

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "derivatives/derivatives.h"
 #include "electronic/electronic.h"
 #include "shared/array.h"
 #include "shared/format.h"

@@ -11,7 +11,6 @@
 // and its potential
 #include <vector>
 
-#include "derivatives/derivatives.h"
 #include "electronic/electronic.h"
 #include "shared/state.h"
 #include "shared/stop.h"

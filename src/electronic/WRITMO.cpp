@@ -19,7 +19,6 @@
 
 #include "control/control.h"
 #include "electronic/electronic.h"
-#include "properties/properties.h"
 #include "shared/constants.h"
 #include "shared/format.h"
 #include "shared/state.h"

@@ -1,6 +1,6 @@
-// Electronic structure: the energy evaluator, the overlap and two-centre integrals with the core
-// Hamiltonian, the SCF cycle with its convergers, configuration interaction, the dense and packed
-// linear-algebra kernels, and the end-of-job results report.
+// Electronic structure: the overlap and two-centre integrals with the core Hamiltonian, the SCF
+// cycle with its convergers, configuration interaction, the dense and packed linear-algebra
+// kernels, and the end-of-job results report with the analyses it prints.
 //
 // In the linear-algebra routines, array arguments are raw double* to the first element (element
 // 1 of the 1-based convention), so a caller passes a shared-area array as AREA.X.raw() or a column
@@ -11,18 +11,12 @@
 // comment says it may.
 #pragma once
 #include <complex>
+#include <functional>
+#include <vector>
 
 #include "shared/array.h"
 
 namespace quelt {
-
-// ---- the energy evaluator
-
-// Heat of formation (kcal/mol) at the variable values X (NVAR of them, in VARLOC order,
-// angstrom and radians). integrals: rebuild the one-electron matrix, the integrals and the SCF
-// (otherwise the previous energies stand); fullSCF is handed to the SCF cycle; GRAD (NVAR,
-// kcal/mol per angstrom or radian) is written only when wantGradient.
-void COMPFG(const double* X, bool integrals, double& heat, bool fullSCF, double* GRAD, bool wantGradient);
 
 // A 9 x 9 block between the orbitals of two atoms (s, px, py, pz, then the five d orbitals
 // x2-y2, xz, z2, yz, xy); (k, l) is orbital k of the first atom and l of the second, 1-based,
@@ -341,6 +335,10 @@ void IJKL(const double* CAMO, const double* C, int NCORE, int NACTMO, double* W,
 // Coulomb potential V of the M.O. pair density P, both as per-atom packed blocks (1, 10 or 45
 // elements for atoms of 1, 4 or 9 orbitals, atom after atom).
 void PARTXY(const double* P, double* V);
+// Coulomb contraction of one atom pair's integral block, read from the list W at the 1-based
+// position KR (advanced past the block): WCA (NA) += the potential of B's product vector CB
+// (NB) on A's orbital products, WCB (NB) += that of CA (NA) on B's; NA, NB = 0, 1, 10 or 45.
+void FORMXY(const double* W, int& KR, double* WCA, double* WCB, const double* CA, int NA, const double* CB, int NB);
 
 // ---- The SCF cycle
 
@@ -350,5 +348,118 @@ void PARTXY(const double* P, double* V);
 // no iterations. perturb: the first Fock matrix of a job's first SCF is perturbed slightly.
 void ITER(const Array1<double>& H, const Array1<double>& W, const Array1<double>& WJ, const Array1<double>& WK,
           double& EE, bool fullSCF, bool perturb);
+
+// ---- The analyses the results report adds on request: populations in the Slater basis, bond
+// ---- orders and valencies, localised orbitals, the energy partitioning and polymer bands. They
+// ---- read the final matrices of the job from the shared areas; eigenvector sets have leading
+// ---- dimension NORBTOT, one M.O. per column.
+
+// Mulliken analysis: rebuilds the overlap S from the one-electron matrix H (packed; H is left
+// destroyed, SCOPY packed receives S), forms S^-1/2, writes FOR013/FOR023 under GRAPH and prints
+// the orbital-pair populations with gross populations on the diagonal under MULLIK. C, CBETAV,
+// the eigenvalues, WORKSQ (the Fock matrix) and WORKP (the total density) are left intact: the
+// square work lives in two work matrices taken and released on each call.
+void MULLIK(const double* C, const double* CBETAV, int UHF, double* H, const double* WORKSQ, int NORBTOT,
+            const double* WORKP, double* SCOPY, const double* EIGS, const double* EBETAV);
+
+// Prints FACTOR times the inter-atomic part of C(.,i)^T P C(.,i) for every M.O. i of C (NORBTOT
+// x NORBTOT), P the packed total density.
+void MOLVAL(const double* C, const double* P, int NORBTOT, double FACTOR);
+
+// Prints the bond-index matrix between the real atoms from the packed total density P, with the
+// atomic valencies on its diagonal.
+void BONDS(const double* P);
+
+// ---- localised orbitals, the bond-frame density and the energy partitioning ----
+
+// Localises the first NOCCUP columns of C (leading dimension NORBTOT) by Jacobi sweeps that
+// maximise the sum of squared atomic populations, prints the sweeps, the composition of each
+// localised orbital and the orbitals with their energies; C and EIG are restored on return.
+void LOCAL(double* C, int NORBTOT, int NOCCUP, double* EIG);
+
+// The sweeps of LOCAL on C alone. afterRotation, when given, is called after every rotation.
+struct LocalisationCourse {
+  int sweeps = 0;       // sweeps made
+  double value = 0.0;   // sum over occupied orbitals and atoms of the squared populations
+};
+LocalisationCourse localiseOrbitals(double* C, int NORBTOT, int NOCCUP,
+                                    const std::function<void()>& afterRotation = {});
+
+// The bond orders split into sigma, pi and delta components, each atom pair's density block
+// taken in the pair's own frame; prints the component table.
+void DENROT();
+
+// The per-atom and per-pair energy terms (eV) that the three partitioning listings print.
+// Pair arrays are packed lower triangles over atoms (packedIndex(A, B) - 1, A >= B), zero on
+// the diagonal.
+struct EnergyPartition {
+  int n = 0;                                       // real atoms
+  std::vector<double> EAU, EAE;                    // one-centre one- and two-electron terms
+  std::vector<double> RES, EXC, EE, EN, NN, DIST;  // resonance, exchange, repulsion, attraction,
+                                                   // core-core, distance (angstrom)
+  double EONEU = 0, EONEE = 0, EONE = 0;           // one-centre sums
+  double SRES = 0, SEXC = 0, SEE = 0, SEN = 0, SNN = 0, ELEC = 0, ETWO = 0, ETOT = 0;
+  double coulomb(long k) const { return EE[k] + EN[k] + NN[k]; }
+  double pairTotal(long k) const { return RES[k] + EXC[k] + coulomb(k); }
+};
+// The terms from the packed matrices H, PA, PB, P, the atomic populations Q and the Cartesian
+// coordinates (3 per atom); mindo selects the MINDO/3 formulae, gaussians the Gaussian core terms.
+EnergyPartition partitionEnergyTerms(bool mindo, bool gaussians, const double* H, const double* PA,
+                                     const double* PB, const double* P, const double* Q, const double* CARTXYZ);
+// The common start of the three listings: a system with translation vectors is refused with a
+// message (false); otherwise PB becomes a copy of PA for RHF (UHF 0) and e receives the terms,
+// with the MINDO/3 formulae when the keyword line holds mindoKey.
+bool startPartition(int UHF, const char* mindoKey, const double* H, const double* PA, double* PB, const double* P,
+                    const double* Q, const double* CARTXYZ, EnergyPartition& e, bool& mindo);
+// The parts of the listings that two of them share: the title by method, the headings of the
+// one-centre table of ENPARP and ENPARM, and their summary.
+void printPartitionTitle(bool mindo);
+void printOneCentreHeadings();
+// The one-centre table of ENPARP and ENPARM: perLine atoms a block, with the templates of the
+// atom line, the EA U and EA E lines and the total line.
+struct OneCentreLayout {
+  int perLine;
+  const char *atoms, *u, *e, *total;
+};
+void printOneCentreTable(const EnergyPartition& e, const OneCentreLayout& layout);
+void printPartitionSummary(const EnergyPartition& e);
+
+// The three listings of the energy partitioning: one line per atom and pair; pairs grouped by
+// atom with the bonded and non-bonded sums; atom-by-atom matrices. UHF 0 copies PA over PB.
+void ENPART(int UHF, const double* H, const double* PA, double* PB, const double* P, const double* Q,
+            const double* CARTXYZ);
+void ENPARP(int UHF, const double* H, const double* PA, double* PB, const double* P, const double* Q,
+            const double* CARTXYZ);
+void ENPARM(int UHF, const double* H, const double* PA, double* PB, const double* P, const double* Q,
+            const double* CARTXYZ);
+// Copies the packed pair values (A, B), B < A, of V into row B, column A of the n x n matrix A
+// (leading dimension LD), leaving the diagonal alone.
+void VECMAT(const double* V, double* A, int LD, int n);
+// Prints the n x n matrix A (leading dimension LD) by atoms in blocks of 10 columns; MODE 1
+// first copies the upper triangle into the lower, 2 the lower into the upper, 3 prints as it is.
+void EMATPR(double* A, int LD, int n, int MODE);
+
+// Band curves of a chain of N / NCELL cells from the packed matrix F of order N: at each k of
+// 0, STEP, ..., 0.5 the eigenvalues of the cell's folded Hermitian matrix H (NCELL x NCELL, single
+// precision) into W and then BANDS (NCELL x k-points, band fastest). MODE 2: F the Fock matrix
+// (eV), bands printed and their density of states; MODE 1: F the mass-weighted force constants,
+// bands printed in cm-1, then the run stops. FSQ (N x N) receives F unpacked.
+void BRLZON(const double* F, double* FSQ, int N, std::complex<float>* H, float* W, double* BANDS, int NCELL,
+            double STEP, int MODE);
+// Density of states of NBAND band curves at NK k-points (BANDS is overwritten) in NBIN bins of
+// [EMIN, EMAX], normalised to one state per band, printed.
+void DOFS(double* BANDS, int NBAND, int NK, double* DOS, int NBIN, double EMIN, double EMAX);
+// The band structure of " K=": checks the request (the run stops with a message unless
+// 0 < STEP <= 0.5 and the bands fit into BANDCAP reals of BANDS), then BRLZON with FSQ, BANDS and
+// its own single-precision work.
+void bandStructure(const double* F, int N, int NCELL, double STEP, int MODE, double* FSQ, double* BANDS, long BANDCAP);
+// The atoms of the unit cell for " K=" at column K of the keyword line: the first number after
+// the next comma, rounded; the run stops with a message unless it names 1 to NATREAL atoms.
+int bandCellAtoms(int K);
+// k-points of a band structure with the step STEP.
+int bandKPoints(double STEP);
+// Stops the run with a message unless 0 < STEP <= 0.5 and NCELL bands at every k-point fit
+// into CAPACITY reals.
+void checkBandRequest(double STEP, int NCELL, long CAPACITY);
 
 }  // namespace quelt

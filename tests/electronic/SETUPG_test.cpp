@@ -8,6 +8,7 @@
 
 #include "control/control.h"
 #include "control/paramdata.h"
+#include "derivatives/derivatives.h"
 #include "electronic/electronic.h"
 #include "electronic/workareas.h"
 #include "shared/elements.h"

@@ -7,6 +7,7 @@
 
 #include "../control/scratch_folder.h"
 #include "control/control.h"
+#include "derivatives/derivatives.h"
 #include "electronic/electronic.h"
 #include "shared/sizes.h"
 #include "shared/storage.h"

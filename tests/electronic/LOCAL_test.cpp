@@ -1,7 +1,7 @@
 // Localised orbitals: the rotations keep the occupied space (its density and the sum of the
 // orbital energies), the functional only grows, the canonical set comes back bit for bit, and
 // the bonds and lone pairs of methane and water come out as chemists draw them.
-#include "properties/properties.h"
+#include "electronic/electronic.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "../control/scratch_folder.h"
-#include "../electronic/report_fixture.h"
+#include "report_fixture.h"
 #include "../support/case_name.h"
-#include "inprocess_job.h"
+#include "../properties/inprocess_job.h"
 
 namespace quelt {
 namespace {

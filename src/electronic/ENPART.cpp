@@ -9,7 +9,6 @@
 #include <cstddef>
 
 #include "electronic/electronic.h"
-#include "properties/properties.h"
 #include "shared/array.h"
 #include "shared/format.h"
 #include "shared/storage.h"

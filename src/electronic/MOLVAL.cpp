@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "properties/properties.h"
+#include "electronic/electronic.h"
 #include "shared/format.h"
 #include "shared/storage.h"
 

@@ -21,7 +21,6 @@
 
 #include "control/control.h"
 #include "electronic/electronic.h"
-#include "properties/properties.h"
 #include "shared/constants.h"
 #include "shared/format.h"
 #include "shared/sizes.h"

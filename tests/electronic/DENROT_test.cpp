@@ -1,7 +1,7 @@
 // The bond-frame density: each pair's components add up to its bond index (the rotation is
 // orthogonal), the pi bonds of ethylene and N2 show where chemistry puts them, and the table
 // keeps its blocks, labels and pages.
-#include "properties/properties.h"
+#include "electronic/electronic.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "../control/scratch_folder.h"
-#include "../electronic/report_fixture.h"
+#include "report_fixture.h"
 #include "../support/case_name.h"
-#include "inprocess_job.h"
+#include "../properties/inprocess_job.h"
 
 namespace quelt {
 namespace {

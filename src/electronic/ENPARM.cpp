@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "properties/properties.h"
+#include "electronic/electronic.h"
 #include "shared/array.h"
 #include "shared/format.h"
 #include "shared/sizes.h"

@@ -2,7 +2,6 @@
 // the number of cells (the cells past the middle fold to the other side), a single cell gives
 // flat bands at the eigenvalues of its matrix; the density of states holds one state per band;
 // the checks of the K= request stop before anything is written.
-#include "properties/properties.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../electronic/report_fixture.h"
+#include "report_fixture.h"
 #include "electronic/electronic.h"
 #include "shared/format.h"
 #include "shared/stop.h"

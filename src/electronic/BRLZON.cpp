@@ -13,7 +13,6 @@
 
 #include "control/control.h"
 #include "electronic/electronic.h"
-#include "properties/properties.h"
 #include "shared/array.h"
 #include "shared/format.h"
 #include "shared/stop.h"

@@ -1,7 +1,6 @@
 // The population analysis and the graphics files on a hand-filled water molecule: the overlap
 // rebuilt from a one-electron matrix made of known Slater overlaps, the populations against an
 // independent S^-1/2 transformation, and the two files read back record by record.
-#include "properties/properties.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "../electronic/linalg_testing.h"
+#include "linalg_testing.h"
 #include "../support/case_name.h"
-#include "../electronic/report_fixture.h"
+#include "report_fixture.h"
 #include "electronic/electronic.h"
-#include "properties_testing.h"
+#include "../properties/properties_testing.h"
 #include "shared/format.h"
 
 namespace quelt {

@@ -8,7 +8,7 @@
 // makes the dot product of a second product vector with the accumulator equal to the plain sum
 // over all orbital pairs, sum C(a,i) C(b,j) (ab|cd) C(c,k) C(d,l).
 // Reads  METHPEP.METHIDX
-#include "derivatives/derivatives.h"
+#include "electronic/electronic.h"
 #include "shared/storage.h"
 
 namespace quelt {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "control/control.h"
-#include "properties/properties.h"
+#include "electronic/electronic.h"
 #include "shared/format.h"
 #include "shared/storage.h"
 

@@ -2,7 +2,7 @@
 // to the total energy and the nuclear terms to the core-core repulsion for every method, RHF and
 // UHF; molecules with orbital-less atoms keep the integral walk in step; the three listings keep
 // their layouts.
-#include "properties/properties.h"
+#include "electronic/electronic.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "../control/scratch_folder.h"
-#include "../electronic/report_fixture.h"
+#include "report_fixture.h"
 #include "../support/case_name.h"
-#include "inprocess_job.h"
+#include "../properties/inprocess_job.h"
 #include "shared/format.h"
 #include "shared/text.h"
 

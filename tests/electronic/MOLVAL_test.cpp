@@ -1,6 +1,6 @@
 // The bonding share of each molecular orbital: a homonuclear pair's bonding and antibonding
 // orbitals, and random vectors and densities against an ordered sum over atom pairs.
-#include "properties/properties.h"
+#include "electronic/electronic.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "../electronic/linalg_testing.h"
-#include "../electronic/report_fixture.h"
+#include "linalg_testing.h"
+#include "report_fixture.h"
 
 namespace quelt {
 namespace {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "../control/scratch_folder.h"
-#include "../electronic/overlap_oracle.h"
-#include "properties_testing.h"
+#include "overlap_oracle.h"
+#include "../properties/properties_testing.h"
 
 namespace quelt {
 namespace {

@@ -8,6 +8,7 @@
 #include "../control/scratch_folder.h"
 #include "control/control.h"
 #include "control/paramdata.h"
+#include "derivatives/derivatives.h"
 #include "electronic/electronic.h"
 #include "shared/elements.h"
 #include "shared/format.h"

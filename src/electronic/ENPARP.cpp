@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "properties/properties.h"
+#include "electronic/electronic.h"
 #include "shared/array.h"
 #include "shared/format.h"
 #include "shared/storage.h"

@@ -1,6 +1,6 @@
 // Bond indices and valencies from a packed density, against sums formed apart from the printed
 // matrix, the closed-shell identity of the valency and the small cases worked by hand.
-#include "properties/properties.h"
+#include "electronic/electronic.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "../electronic/linalg_testing.h"
+#include "linalg_testing.h"
 #include "../support/case_name.h"
-#include "../electronic/report_fixture.h"
-#include "properties_testing.h"
+#include "report_fixture.h"
+#include "../properties/properties_testing.h"
 
 namespace quelt {
 namespace {
