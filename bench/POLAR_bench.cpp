@@ -5,7 +5,8 @@
 // time of one SCF from the converged density, the POLAR time and their ratio, and checks that the
 // field is off afterwards and the SCF converged. A repeat at the same geometry keeps its
 // integrals, so the reference is timed both ways: repeated as it stands (scf_ms, ratio) and with
-// the integrals rebuilt each time as for a new geometry (scf_rebuilt_ms, ratio_rebuilt).
+// the integrals rebuilt each time as for a new geometry (scf_rebuilt_ms, ratio_rebuilt); and once
+// more with the pass flag of a final evaluation, as in POLAR's runs (scf_final_ms, ratio_final).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -97,6 +98,17 @@ void BM_POLAR(benchmark::State& state) {
   for (int i = 1; i <= natoms; ++i) GEOARR.GEO(1, i) = x0[static_cast<std::size_t>(i - 1)];
   COMPFG(OPTVAR.XPARAM.raw(), true, heat, true, &grad, false);
   const double reference = heat;
+  // The same SCF with the pass flag of a final evaluation, which POLAR sets for its runs: the
+  // SCF then diagonalises exactly in its first iteration and once more at the end, and its first
+  // Fock matrix is not perturbed, so from the converged density it stops at the minimum of five
+  // iterations (nine or ten with the flag 0 above).
+  double final = 1e30;
+  OPTCTL.PASSFLG = 1;
+  for (int r = 0; r < 20; ++r) {
+    const auto t0 = std::chrono::steady_clock::now();
+    COMPFG(OPTVAR.XPARAM.raw(), true, heat, true, &grad, false);
+    final = std::min(final, seconds(t0));
+  }
   double polar = 1e30;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
@@ -117,6 +129,8 @@ void BM_POLAR(benchmark::State& state) {
   state.counters["ratio"] = polar / scf;
   state.counters["scf_rebuilt_ms"] = 1e3 * rebuilt;
   state.counters["ratio_rebuilt"] = polar / rebuilt;
+  state.counters["scf_final_ms"] = 1e3 * final;
+  state.counters["ratio_final"] = polar / final;
 }
 BENCHMARK(BM_POLAR)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -341,6 +341,30 @@ void printGamma(const Tensors& t) {
          g[0], g[1], g[0] / 6.0, g[1] / 6.0, kEsu * g[0], kEsu * g[1], kEsu * g[0] / 6.0, kEsu * g[1] / 6.0);
 }
 
+// The converged zero-field densities and the extrapolation's history, kept over the field runs
+// so that the zero-field SCF repeated after them starts converged instead of from the last
+// field's density.
+struct ZeroFieldDensity {
+  std::vector<double> saved;
+  long linear = 0;
+  template <class Copy>
+  void each(Copy copy) {
+    auto& den = DENSMAT;
+    double* areas[7] = {den.PTOT.raw(), den.PALPHA.raw(), den.PBETA.raw(), SCFOLD.start(1), SCFOLD.start(2),
+                        SCFOLD.start(3), SCFOLD.start(4)};
+    for (int a = 0; a < 7; ++a) copy(areas[a], saved.data() + a * linear);
+  }
+  void save() {
+    const long n = MOLSPEC.NORBTOT;
+    linear = n * (n + 1) / 2;
+    saved.assign(static_cast<std::size_t>(7 * linear), 0.0);
+    each([&](const double* area, double* keep) { std::copy(area, area + linear, keep); });
+  }
+  void restore() {
+    each([&](double* area, const double* keep) { std::copy(keep, keep + linear, area); });
+  }
+};
+
 }  // namespace
 
 void FFHPOL(double HEAT, double ATPOLSUM, double* WORK) {
@@ -369,9 +393,12 @@ void FFHPOL(double HEAT, double ATPOLSUM, double* WORK) {
 
   FieldRuns runs;
   runs.e0 = HEAT;
+  ZeroFieldDensity zero;
+  zero.save();
   runAllFields(c, runs);
   // The job goes on from here (ESP may follow): leave the zero-field wavefunction behind, not
   // that of the last field.
+  zero.restore();
   double heat = 0.0;
   driverEnergy(OPTVAR.XPARAM.raw(), true, heat, true, WORK, false);
 

@@ -219,6 +219,34 @@ TEST_F(POLARTest, RunsTheFieldsInOrderAndEndsAtZeroFieldWithTheFieldOff) {
   EXPECT_TRUE(has(lines("FOR006"), " APPLIED ELECTRIC FIELD MAGNITUDE:         0.00200"));
 }
 
+TEST_F(POLARTest, EachRunStartsFromThePreviousDensityAndTheLastFromTheZeroFieldOne) {
+  keywords("1SCF POLAR LET");
+  // Each SCF leaves a density and an extrapolation history of its own field; record what it
+  // starts from.
+  std::vector<std::array<double, 2>> seen;
+  auto leave = [](double v) {
+    DENSMAT.PTOT(1) = v, DENSMAT.PALPHA(1) = DENSMAT.PBETA(1) = 0.5 * v;
+    for (int k = 1; k <= 4; ++k) SCFOLD.ARR(k, 1) = v;
+  };
+  driverEnergyForTests = [&](const double*, bool, double& heat, bool, double*, bool) {
+    const double F[3] = {EFIELD(1), EFIELD(2), EFIELD(3)};
+    seen.push_back({DENSMAT.PTOT(1), SCFOLD.ARR(4, 1)});
+    leave(1.0 + 10.0 * F[0] + 100.0 * F[1] + 1000.0 * F[2]);
+    heat = model.heat(F);
+  };
+  leave(-1.0);
+  POLAR();
+  ASSERT_EQ(seen.size(), 38u);
+  EXPECT_EQ(seen[0][0], -1.0);
+  EXPECT_DOUBLE_EQ(seen[1][0], 1.0);    // the zero-field density
+  EXPECT_DOUBLE_EQ(seen[2][0], 1.01);   // that of +F along x
+  EXPECT_DOUBLE_EQ(seen[36][0], 1.0 - 0.2 - 2.0);  // that of the run before the last: -2F along y and z
+  // The zero-field SCF after the runs starts converged, history included.
+  EXPECT_DOUBLE_EQ(seen[37][0], 1.0);
+  EXPECT_DOUBLE_EQ(seen[37][1], 1.0);
+  EXPECT_DOUBLE_EQ(DENSMAT.PTOT(1), 1.0);
+}
+
 TEST_F(POLARTest, APolymerAndAZeroFieldAreRefusedWithAMessage) {
   keywords("1SCF POLAR=0.0 LET");
   POLAR();
