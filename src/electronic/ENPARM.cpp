@@ -88,10 +88,8 @@ void ENPARM(int UHF, const double* H, const double* PA, double* PB, const double
   EnergyPartition e;
   bool mindo;
   if (!startPartition(UHF, "MINDO3", H, PA, PB, P, Q, CARTXYZ, e, mindo)) return;
-  printPartitionTitle(mindo);
-  printOneCentreHeadings();
-  printOneCentreTable(e, {10, "(/,'    ATOM   ',10(I6,A2,3X))", "(/,'    EA U   ',10F11.4)",
-                          "('    EA E   ',10F11.4)", "(/,'   TOTAL   ',10F11.4)"});
+  printOneCentrePart(e, mindo, {10, "(/,'    ATOM   ',10(I6,A2,3X))", "(/,'    EA U   ',10F11.4)",
+                         "('    EA E   ',10F11.4)", "(/,'   TOTAL   ',10F11.4)"});
   WRITEF(6, "(/,/,' TWO-CENTRE ENERGIES (EV) *****')");
   printPairMatrices(e);
   printPartitionSummary(e);

@@ -70,6 +70,12 @@ void printOneCentreTable(const EnergyPartition& e, const OneCentreLayout& layout
   }
 }
 
+void printOneCentrePart(const EnergyPartition& e, bool mindo, const OneCentreLayout& layout) {
+  printPartitionTitle(mindo);
+  printOneCentreHeadings();
+  printOneCentreTable(e, layout);
+}
+
 void printPartitionSummary(const EnergyPartition& e) {
   const char* dashes = "(' ','---------------------------------------')";
   WRITEF(6, "(/,/,'0','***  SUMMARY OF ENERGY PARTITION  ***')");
@@ -95,10 +101,8 @@ void ENPARP(int UHF, const double* H, const double* PA, double* PB, const double
   EnergyPartition e;
   bool mindo;
   if (!startPartition(UHF, "MINDO3", H, PA, PB, P, Q, CARTXYZ, e, mindo)) return;
-  printPartitionTitle(mindo);
-  printOneCentreHeadings();
-  printOneCentreTable(e, {7, "(/,'  ATOM  ',7(I6,A2,2X))", "(/,'  EA U  ',7F10.3)", "('  EA E  ',7F10.3)",
-                          "(/,'  TOTAL ',7F10.3)"});
+  printOneCentrePart(e, mindo, {7, "(/,'  ATOM  ',7(I6,A2,2X))", "(/,'  EA U  ',7F10.3)", "('  EA E  ',7F10.3)",
+                         "(/,'  TOTAL ',7F10.3)"});
   printPairTable(e);
   printPartitionSummary(e);
 }

@@ -422,6 +422,8 @@ struct OneCentreLayout {
   const char *atoms, *u, *e, *total;
 };
 void printOneCentreTable(const EnergyPartition& e, const OneCentreLayout& layout);
+// The title, the one-centre headings and the one-centre table, as ENPARP and ENPARM begin.
+void printOneCentrePart(const EnergyPartition& e, bool mindo, const OneCentreLayout& layout);
 void printPartitionSummary(const EnergyPartition& e);
 
 // The three listings of the energy partitioning: one line per atom and pair; pairs grouped by
