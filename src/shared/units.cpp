@@ -52,14 +52,18 @@ std::string trimmed(const std::string& name) {
   runtimeError(message);
 }
 
-// Bytes from the stream's position to the end of its file; -1 where that cannot be told.
+// Bytes from the stream's position to the end of its file; -1 where that cannot be told. Asks
+// the system for the size, so the stream keeps its buffer.
 long bytesLeft(std::FILE* f) {
+  struct stat st {};
   const long here = std::ftell(f);
-  if (here < 0 || std::fseek(f, 0, SEEK_END) != 0) return -1;
-  const long end = std::ftell(f);
-  if (std::fseek(f, here, SEEK_SET) != 0) return -1;
-  return end < here ? -1 : end - here;
+  if (here < 0 || fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return st.st_size < here ? -1 : static_cast<long>(st.st_size) - here;
 }
+
+// Records up to this size are read without asking how much of the file is left: taking the
+// memory for one costs nothing, and the read itself then finds a short file.
+constexpr std::uint32_t kRecordCheckedAbove = 1u << 20;
 
 // Only a regular file has an end to move; a device (a terminal, /dev/full) is written as it is.
 bool isRegularFile(const Unit& u) {
@@ -243,8 +247,10 @@ void writeRecord(int unit, const std::vector<unsigned char>& bytes) {
   auto n = static_cast<std::uint32_t>(bytes.size());
   // Each record goes to the file at once: a restart or density file that the disk cannot take
   // fails here, before any line says it was written.
+  // (A scratch file, written record by record in the integral build, lives only for the run and
+  // is read back by it, which would find it short; it keeps its buffer.)
   if (!putLength(u->file, n) || std::fwrite(bytes.data(), 1, bytes.size(), u->file) != bytes.size() ||
-      !putLength(u->file, n) || std::fflush(u->file) != 0)
+      !putLength(u->file, n) || (!u->scratch && std::fflush(u->file) != 0))
     ioError(unit, *u, "write failed");
 }
 
@@ -259,8 +265,10 @@ ReadResult readRecord(int unit, std::vector<unsigned char>& bytes) {
   }
   // A length marker longer than what is left of the file is damage: refuse it before taking the
   // memory it names.
-  const long left = bytesLeft(u->file);
-  if (left >= 0 && static_cast<unsigned long>(left) < static_cast<unsigned long>(n) + 4) return ReadResult::Error;
+  if (n > kRecordCheckedAbove) {
+    const long left = bytesLeft(u->file);
+    if (left >= 0 && static_cast<unsigned long>(left) < static_cast<unsigned long>(n) + 4) return ReadResult::Error;
+  }
   bytes.resize(n);
   if (std::fread(bytes.data(), 1, n, u->file) != n || !getLength(u->file, tail) || tail != n)
     return ReadResult::Error;
