@@ -37,7 +37,8 @@ float cpuSeconds() {
 // anything but a regular file (a pipe, a device, a folder) is not looked into.
 bool stopFileHasLine() {
   const std::string name = GETNAM("SHUTDOWN");
-  switch (fileKind(name)) {
+  long size = 0;
+  switch (fileKind(name, &size)) {
     case FileKind::Missing:
       OPEN(4, name, FileStatus::Unknown, FileForm::Formatted);
       CLOSE(4);
@@ -45,7 +46,7 @@ bool stopFileHasLine() {
     case FileKind::Other:
       return false;
     case FileKind::Regular:
-      return regularFileSize(name) > 0;
+      return size > 0;
   }
   return false;
 }

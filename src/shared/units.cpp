@@ -122,16 +122,12 @@ void OPEN(int unit, const std::string& rawName, FileStatus status, FileForm form
   registry()[unit] = u;
 }
 
-FileKind fileKind(const std::string& rawName) {
+FileKind fileKind(const std::string& rawName, long* size) {
   struct stat st {};
   if (stat(trimmed(rawName).c_str(), &st) != 0) return FileKind::Missing;
-  return S_ISREG(st.st_mode) ? FileKind::Regular : FileKind::Other;
-}
-
-long regularFileSize(const std::string& rawName) {
-  struct stat st {};
-  if (stat(trimmed(rawName).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-  return static_cast<long>(st.st_size);
+  if (!S_ISREG(st.st_mode)) return FileKind::Other;
+  if (size) *size = static_cast<long>(st.st_size);
+  return FileKind::Regular;
 }
 
 bool openForReading(int unit, const std::string& rawName) {

@@ -23,9 +23,8 @@ void OPEN(int unit, const std::string& name, FileStatus status = FileStatus::Unk
 // never creates or writes the file.
 // What a name stands for: nothing, a regular file, or something else (a pipe, a device, a folder).
 enum class FileKind { Missing, Regular, Other };
-FileKind fileKind(const std::string& name);
-// The size in bytes of a regular file; -1 for anything else or nothing.
-long regularFileSize(const std::string& name);
+// With size, a regular file's size in bytes is stored there as well.
+FileKind fileKind(const std::string& name, long* size = nullptr);
 // Opens an existing regular file read-only; false when it is missing or unreadable, and also
 // (with a line on the listing) when the name is not a regular file.
 bool openForReading(int unit, const std::string& name);
